@@ -96,6 +96,21 @@ mergeInto(LibraryManager.library, {
     };
   },
 
+  // SDL_Init listens for the page's unload, to run one last pass; the
+  // game has nothing to do then, and a page with an unload listener is
+  // kept out of the browser's back-forward cache (the listener is
+  // deprecated). While on, the window takes every listener but that one.
+  web_skip_unload: function(on) {
+    if (!on) {
+      delete window.addEventListener;
+      return;
+    }
+    var add = EventTarget.prototype.addEventListener;
+    window.addEventListener = function(type, listener, options) {
+      if (type !== 'unload') add.call(window, type, listener, options);
+    };
+  },
+
   // ==== The page ====
 
   // Passes counted, and when the first one was drawn, for the page.
@@ -114,8 +129,11 @@ mergeInto(LibraryManager.library, {
   // pressed a key or clicked, so the audio context is made then
   // (Module.startSound); until then the music counts as playing from the
   // start and begins when the context does, and a chime holds its channel
-  // for its length without sounding. Sounds are decoded once, off-line.
+  // for its length without sounding. Module.holdSound suspends the
+  // context while the page is out of sight. Sounds are decoded once,
+  // off-line.
   $Mixer__postset: "Module['startSound'] = function() { Mixer.start(); };" +
+                   "Module['holdSound'] = function() { Mixer.hold(); };" +
                    "Module['mixer'] = Mixer;",
   $Mixer: {
     context: null,
@@ -182,6 +200,12 @@ mergeInto(LibraryManager.library, {
       if (!Mixer.context) Mixer.context = new AudioContext();
       if (Mixer.context.state === 'suspended') Mixer.context.resume();
       if (Mixer.open && Mixer.music) Mixer.startMusic();
+    },
+
+    // The audio clock stopped, every sound held where it is (the page is
+    // out of sight); start resumes it.
+    hold: function() {
+      if (Mixer.context) Mixer.context.suspend();
     },
   },
 
