@@ -38,8 +38,12 @@ function room(sideways) {
   return [width, height];
 }
 
+var fitted = '';
 function fit() {
   var root = document.documentElement;
+  var screenNow = [root.clientWidth, root.clientHeight, window.devicePixelRatio].join(' ');
+  if (screenNow === fitted) return;
+  fitted = screenNow;
   var sideways = root.clientWidth > root.clientHeight;
   root.classList.toggle('touch', touch);
   root.classList.toggle('sideways', sideways);
@@ -51,12 +55,12 @@ function fit() {
     space = room(sideways);
   }
   var ratio = window.devicePixelRatio || 1;
-  var fitted = Math.max(0, Math.min(space[0] / 580, space[1] / 400)) * ratio;
-  var whole = Math.floor(fitted);
-  var scale = (whole >= 1 && whole >= fitted * (ratio < 2 ? 0.75 : 0.9) ? whole : fitted) / ratio;
+  var most = Math.max(0, Math.min(space[0] / 580, space[1] / 400)) * ratio;
+  var whole = Math.floor(most);
+  var scale = (whole >= 1 && whole >= most * (ratio < 2 ? 0.75 : 0.9) ? whole : most) / ratio;
   root.style.setProperty('--game-w', 580 * scale + 'px');
   root.style.setProperty('--game-h', 400 * scale + 'px');
-  root.classList.toggle('smooth', fitted < 1);
+  root.classList.toggle('smooth', most < 1);
   placeLegend(580 * scale, 400 * scale, space);
 }
 
@@ -215,9 +219,25 @@ function failed(text) {
   document.getElementById('failed').hidden = false;
 }
 
+// The game's own script (its tag kept inert in a template) starts once
+// the page has been painted, so that the page is seen and answers before
+// the game's start-up work begins. The game draws on an opaque canvas.
+requestAnimationFrame(function() {
+  setTimeout(function() {
+    var script = document.createElement('script');
+    script.src = document.getElementById('game-script').content.querySelector('script').getAttribute('src');
+    document.body.appendChild(script);
+  });
+});
+document.getElementById('canvas').getContext('2d', { alpha: false });
+
 var Module = {
   canvas: document.getElementById('canvas'),
-  // The mixer decodes its sounds itself; pictures the browser decodes.
+  // Start-up in steps of their own (the data, then the game's own
+  // start-up), so that the page answers between them; no status shown.
+  setStatus: function() {},
+  // Pictures are decoded by the game's SDL (library.js), sounds by its mixer.
+  noImageDecoding: true,
   noAudioDecoding: true,
   print: function(text) { console.log(text); },
   printErr: function(text) { lastError = text; console.warn(text); },
