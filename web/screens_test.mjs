@@ -318,7 +318,7 @@ async function touchGame(page, d) {
     drops++;
     s = await until(page, 3000, (t) => t.screen !== 'b' || t.y < before.y,
                     `${d.name}: the drop button did not land the piece (drop ${drops})`);
-    if (drops === 12) await shot(page, `${d.name}-playing`);
+    if (drops === 4) await shot(page, `${d.name}-playing`);
     await sleep(150);
     s = await state(page);
   }
