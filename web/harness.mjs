@@ -53,15 +53,16 @@ export function stopServers() {
 }
 
 // The test's name and the step it is in, for its messages; a signal from
-// outside (the script's clean-up, CTest's time limit) ends the servers,
-// and puppeteer's or chrome-launcher's own exit handler ends Chromium.
+// outside (the script's clean-up, CTest's time limit) ends the servers and
+// whatever `stop` ends (puppeteer's own exit handler ends its Chromium).
 let testName = 'web', stepName = 'start-up';
-export function named(name) {
+export function named(name, stop = () => {}) {
   testName = name;
   for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
     process.on(signal, () => {
       console.error(`${testName}: ended by ${signal} in step '${stepName}'`);
       stopServers();
+      stop();
       process.exit(2);
     });
   }

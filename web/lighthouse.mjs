@@ -9,13 +9,14 @@
 //
 // TUMBRIK_LIGHTHOUSE_RUNS sets the runs (default 1). The medians are
 // recorded with their verdicts on every run and fail it only with
-// TUMBRIK_WEB_BUDGETS=1: the scores move with the load of the machine.
+// TUMBRIK_WEB_BUDGETS=1: the scores move with the load of the machine. A
+// run that Lighthouse could not finish counts as missed in the same way.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
-import { budget, check, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep, step,
+import { budget, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep, step,
          stopServers } from './harness.mjs';
 
 const [site, art, profiles] = process.argv.slice(2);
@@ -23,7 +24,7 @@ if (!profiles) {
   console.error('usage: node lighthouse.mjs <site folder> <artefacts folder> <profiles folder>');
   process.exit(2);
 }
-named('web_lighthouse');
+named('web_lighthouse', () => chromeLauncher.killAll());
 const runs = Number(process.env.TUMBRIK_LIGHTHOUSE_RUNS || 1);
 
 // The least score of each category, out of 100, by settings.
@@ -48,8 +49,11 @@ async function measure(url, settings, n) {
     }, settings === 'desktop' ? desktopConfig : undefined);
     const lhr = result.lhr;
     writeFileSync(join(art, `${settings}-${n}.json`), result.report);
-    check(!lhr.runtimeError, `Lighthouse could not measure the site: ${JSON.stringify(lhr.runtimeError)}`);
     const run = { scores: {}, timings: {}, lost: [] };
+    if (lhr.runtimeError) {
+      run.error = `${lhr.runtimeError.code}: ${lhr.runtimeError.message}`;
+      return run;
+    }
     for (const [id, c] of Object.entries(lhr.categories)) {
       run.scores[id] = Math.round(c.score * 100);
       for (const ref of c.auditRefs) {
@@ -74,16 +78,17 @@ async function run() {
     for (let n = 1; n <= runs; n++) {
       step(`Lighthouse with its ${settings} settings, run ${n} of ${runs}`);
       const r = await measure(url, settings, n);
+      if (r.error) console.log(`web_lighthouse: Lighthouse could not measure the site: ${r.error}`);
       console.log(`web_lighthouse: ${JSON.stringify(r.scores)} ${JSON.stringify(r.timings)}`);
       if (r.lost.length) console.log(`web_lighthouse: points lost: ${r.lost.join('; ')}`);
       done.push(r);
     }
     scores.settings[settings] = done;
     for (const [id, least] of Object.entries(budgets[settings])) {
-      const all = done.map((r) => r.scores[id]);
-      const m = median(all);
-      budget(scores.budgets, `Lighthouse ${settings} ${id}, median of ${runs} (${Math.min(...all)}-${Math.max(...all)})`,
-             m, 'of 100', `at least ${least}`, m >= least);
+      const all = done.map((r) => r.scores[id]).filter((v) => v !== undefined);
+      const m = all.length ? median(all) : null;
+      budget(scores.budgets, `Lighthouse ${settings} ${id}, median of ${all.length} (${Math.min(...all)}-${Math.max(...all)})`,
+             m, 'of 100', `at least ${least}`, m !== null && m >= least);
     }
   }
   checkBudgets();

@@ -407,12 +407,12 @@ async function hidden(page) {
   const title = await state(page);
   check(title.screen === 'a' && title.paus === 'o', `the title screen was paused: ${JSON.stringify(title)}`);
 
-  step('a game behind another tab for 4 s: paused, the piece where it was, the sound held');
+  step('a game over a pile behind another tab for 6 s: paused, the piece where it was, the sound held');
   const [was, wasBoard] = await newGameOnPile(page);
   const passes = await page.evaluate(() => Module.passes);
   await other.bringToFront();
   await page.waitForFunction(() => document.hidden, { timeout: 3000 });
-  await sleep(4000);
+  await sleep(6000);
   check(await soundState(page) === 'suspended', 'the sound played on behind another tab');
   const away = await page.evaluate(() => Module.passes) - passes;
   await page.bringToFront();
