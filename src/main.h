@@ -80,10 +80,20 @@ extern int bred8[256], ofset8[256];     /* metrics of pix/tahoma8.bmp */
 /* The game reads the clock only through this; tests point it elsewhere. */
 extern Uint32 (*GetTicks)(void);
 
+/* ==== Start-up of the platform ==== */
+
+/* One file for each platform, chosen by the build (src/start_unix.cpp on
+ * Linux and in the browser), holds what differs between them. */
+void openVideo();   /* SDL's video started on a driver that reaches a display */
+/* Tell the player "Couldn't <verb> <what>: <why>" and end the process
+ * with status 1: the one way out before the first pass. */
+void failWith(const char *verb, const char *what, const char *why);
+
 /* ==== Functions ==== */
 
 int SDL_main(int argc, char *argv[]);
 void StartUp();     /* window, sound, assets, caption and icon; exits on failure */
+void fail(const char *verb, const char *what);  /* failWith SDL's own reason */
 void Pass();        /* one pass: Event, UpDate, koll, DrawScene */
 void InitStuff();
 void LoadAssets();
