@@ -138,6 +138,8 @@ int ofset8[256] = {
 
 Drop drop = { 218.0f, 20.0f, 'f', 'n', { 380, 380, 380, 380 } };
 char next = 'a';
+char placedRot = 'n';
+char turned = 'b';
 int rotLx = 0;
 int rotRx = 0;
 
@@ -281,11 +283,14 @@ int SDL_main(int argc, char *argv[])
 /* ==== Input ==== */
 
 /* Down: one clockwise step of drop.rot, if testRot allows it at the pivot
- * last worked out. The cells follow on the next running pass. */
+ * last worked out. The cells follow on the next running pass, which takes
+ * the turn back if they would lie on the pile. */
 static void turn()
 {
-    if (testRot())
-        drop.rot = nextRot(drop.rot);
+    if (!testRot())
+        return;
+    drop.rot = nextRot(drop.rot);
+    turned = 'a';
 }
 
 /* One key press. Reads Gameover; writes done, Gameover, paus, drop.rot,
@@ -615,11 +620,100 @@ static void placeCells()
     setShape();
 }
 
+/* 1 when no cell of the piece lies on a filled cell. */
+static int fits()
+{
+    for (int k = 0; k < 4; k++)
+        if (blockAt(drop.cell[k]) == 'b')
+            return 0;
+    return 1;
+}
+
+/* 1 when the cells just placed may stand: none lies on a filled cell, and
+ * the pivot is not left behind the fall. On the edge of a column, where no
+ * window holds x, the pivot stays put while the piece falls on; a pass
+ * (9 px at most) takes it just into the next row, and the landing still
+ * looks under the cells it left. Ten pixels further the cells must follow,
+ * or a later pass would carry them down two rows at once, over a row that
+ * nothing looked at. */
+static int mayStand()
+{
+    return fits() && drop.y < 20 * (drop.cell[0] / 20) + 40;
+}
+
+/* Place the cells from x, or from the pivot given where no window holds
+ * the position; 1 when they may stand. */
+static int placeFrom(float x, int pivot)
+{
+    drop.x = x;
+    drop.cell[0] = pivot;
+    placeCells();
+    return mayStand();
+}
+
+/* The collision step works from the pivot alone, so it can't see a cell
+ * that a slide carries into the next column while the fall carries it into
+ * the next row, nor one that a turn beside a wall puts on the pile once it
+ * is re-placed from the wall clamp. A pass that would do so keeps its fall
+ * but leaves the piece where it was across (x and pivot as they were), and
+ * failing that takes back the turns made since the last running pass too.
+ * Failing both (cells left behind on the edge of a column), the last
+ * pass's cells stay, one row lower once the piece has fallen past their
+ * row, with x in the middle of their column. Those cells are empty: the
+ * landing looked under them. */
+static void holdBack(float x, int pivot)
+{
+    if (placeFrom(x, pivot))
+        return;
+    if (turned == 'a') {
+        drop.rot = placedRot;
+        if (placeFrom(x, pivot))
+            return;
+    }
+    drop.x = (float)(20 * (pivot % 20) + 18);
+    drop.cell[0] = pivot + (drop.y >= 20 * (pivot / 20) + 30 ? 20 : 0);
+    setShape();
+}
+
+/* Let the piece fall and slide by the time of the pass and take its cells
+ * there, unless they would lie on the pile. Writes drop, rotLx, rotRx,
+ * placedRot and turned. */
+static void movePiece()
+{
+    /* Where the piece was: a piece at the top, where every piece starts,
+     * has its pivot there, whatever cells the last one left behind. */
+    float x = drop.x;
+    int pivot = drop.x == 218.0f && drop.y == 20.0f ? 10 : drop.cell[0];
+    /* A long pass (a hidden page, a suspended machine, a stall) moves the
+     * piece as one of 100 ms would: 9 px of fall at the top speed, never
+     * past the landing line of a row and into the next. Its slide counts
+     * 99 ms, 9.9 px: from the middle of a column, where the stops and the
+     * walls put it back on every pass, 10 px would end exactly on the edge
+     * of the next, where no pivot is found, and pass after pass the cells
+     * would stay behind while the piece fell on. A pass the int can't
+     * hold, after weeks, moves nothing. */
+    int fall = block < 0 ? 0 : block <= 100 ? block : 100;
+    int slide = block <= 100 ? fall : 99;
+    drop.y = (float)((double)drop.y + (double)fall * (double)speed);
+    if (drop.y >= 390.0f)
+        drop.y = 389.0f;   /* never past row 18 */
+    if (Rmov == 'a' && Lmov == 'b')
+        drop.x = (float)((double)drop.x + (double)slide * 0.1);
+    if (Rmov == 'b' && Lmov == 'a')
+        drop.x = (float)((double)drop.x - (double)slide * 0.1);
+
+    placeCells();
+    if ((fall > 0 || turned == 'a') && !mayStand())
+        holdBack(x, pivot);
+    placedRot = drop.rot;
+    turned = 'b';
+}
+
 /* One simulation step: measure the pass, keep the music going, turn the
  * title's demo piece, and on a running pass let the piece fall, slide,
  * take its cells and carry out a hard drop. Motion is in double, stored
  * as float once. Reads the flags and the board; writes tid, block, Atid,
- * Arot, drop, rotLx, rotRx, droppa and stopper. */
+ * Arot, drop, rotLx, rotRx, placedRot, turned, droppa and stopper. */
 void UpDate()
 {
     Uint32 ticks = GetTicks();
@@ -642,15 +736,7 @@ void UpDate()
     if (Gameover != 'b' || paus != 'o')
         return;
 
-    drop.y = (float)((double)drop.y + (double)block * (double)speed);
-    if (drop.y >= 390.0f)
-        drop.y = 389.0f;   /* a stalled frame must not carry it past row 18 */
-    if (Rmov == 'a' && Lmov == 'b')
-        drop.x = (float)((double)drop.x + (double)block * 0.1);
-    if (Rmov == 'b' && Lmov == 'a')
-        drop.x = (float)((double)drop.x - (double)block * 0.1);
-
-    placeCells();
+    movePiece();
     if (droppa == 'a')
         hardDrop();
 }
@@ -720,11 +806,16 @@ void koll()
     if (drop.x > 398 - rotRx)
         drop.x = (float)(398 - rotRx);
 
-    for (int k = 0; k < 4; k++)
-        if (blockAt(drop.cell[k] + 20) == 'b' && drop.y > 20 * R - 1) {
-            land();
-            break;
-        }
+    /* A new piece with no room where it enters, a cell already on the
+     * pile, can't fall at all: the well is full, and it lands where it is. */
+    if (Gameover == 'b' && paus == 'o' && !fits())
+        land();
+    else
+        for (int k = 0; k < 4; k++)
+            if (blockAt(drop.cell[k] + 20) == 'b' && drop.y > 20 * R - 1) {
+                land();
+                break;
+            }
 
     for (int i = 0; i < 20; i++)
         if (blockAt(i) == 'b')

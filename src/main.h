@@ -23,6 +23,9 @@ struct Drop {
 
 extern Drop drop;   /* the one falling piece, starts {218, 20, 'f', 'n', 380 x4} */
 extern char next;   /* letter of the piece after it, shown as the preview */
+extern char placedRot;  /* drop.rot when its cells were last placed */
+extern char turned;     /* 'a' turned since then (taken back if the turned cells
+                         * would lie on the pile), 'b' not */
 extern int rotLx;   /* reach of the shape left of the pivot column: 0, 20, 40 px */
 extern int rotRx;   /* reach of the shape right of the pivot column: 0, 20, 40 px */
 
