@@ -138,6 +138,8 @@ int ofset8[256] = {
 
 Drop drop = { 218.0f, 20.0f, 'f', 'n', { 380, 380, 380, 380 } };
 char next = 'a';
+char placedRot = 'n';
+char turned = 'b';
 int rotLx = 0;
 int rotRx = 0;
 
@@ -207,119 +209,10 @@ void NewInit()
 
 /* ==== Start-up, frame loop and shut-down ==== */
 
-/* The one way out before the first frame: say what failed and why, and
- * stop. */
-static void failWith(const char *verb, const char *what, const char *why)
-{
-    fprintf(stderr, "Couldn't %s %s: %s\n", verb, what, why);
-    exit(1);
-}
-
-/* The same, with SDL's own word on why. */
-static void fail(const char *verb, const char *what)
+/* A start-up step failed: say so with SDL's own word on why, and stop. */
+void fail(const char *verb, const char *what)
 {
     failWith(verb, what, SDL_GetError());
-}
-
-/* Start SDL's video on one named driver, and keep it only if that driver
- * is the one running: sdl12-compat counts a failed start as done and
- * would otherwise hand the next start to whatever driver SDL 2 finds,
- * down to its invisible "offscreen" one. A failed or wrong start is undone
- * so that the next try begins afresh. 1 when the driver runs. */
-static int tryDriver(const char *driver)
-{
-    char running[32] = "";
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    int ok = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_VideoDriverName(running, sizeof running) &&
-             strcmp(running, driver) == 0;
-    unsetenv("SDL_VIDEODRIVER");
-    if (!ok)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return ok;
-}
-
-/* The value of an environment variable, or NULL when it is unset or
- * empty: an empty DISPLAY names no display. */
-static const char *envValue(const char *name)
-{
-    const char *value = getenv(name);
-    return value && *value ? value : NULL;
-}
-
-/* A driver the player chose is the only one tried. SDL's own complaint
- * names neither it nor its display, so the message names both: the
- * Wayland driver's display is WAYLAND_DISPLAY, every other one's DISPLAY. */
-static void startChosen(const char *chosen)
-{
-    if (SDL_Init(SDL_INIT_VIDEO) == 0)
-        return;
-    const char *variable = strcmp(chosen, "wayland") == 0 ? "WAYLAND_DISPLAY" : "DISPLAY";
-    const char *display = envValue(variable);
-    char what[200];
-    snprintf(what, sizeof what, "the \"%.60s\" video driver (%s %.60s)", chosen, variable,
-             display ? display : "not set");
-    fail("start", what);
-}
-
-/* No driver reached a display: say which variables were looked at, what
- * each gave, and what the player can change. display and wayland are the
- * two variables' values (NULL when unset); hasWayland tells whether this
- * SDL has a Wayland driver, findable whether WAYLAND_DISPLAY's socket can
- * be looked for at all. */
-static void noDisplay(const char *display, const char *wayland, int hasWayland, int findable)
-{
-    char x11[120], way[200], why[400];
-    if (display)
-        snprintf(x11, sizeof x11, "the X server of DISPLAY %.60s does not answer", display);
-    else if (hasWayland && !wayland)
-        snprintf(x11, sizeof x11, "neither DISPLAY nor WAYLAND_DISPLAY is set");
-    else
-        snprintf(x11, sizeof x11, "DISPLAY is not set");
-    if (wayland && hasWayland && !findable)
-        snprintf(way, sizeof way, "; the socket of WAYLAND_DISPLAY %.60s is looked for in "
-                 "XDG_RUNTIME_DIR, which is not set to a folder", wayland);
-    else if (wayland && hasWayland)
-        snprintf(way, sizeof way, "; the Wayland compositor of WAYLAND_DISPLAY %.60s does not answer",
-                 wayland);
-    else if (wayland)
-        snprintf(way, sizeof way, "; this SDL 1.2 has no Wayland driver for WAYLAND_DISPLAY %.60s: "
-                 "XWayland, which sets DISPLAY, or sdl12-compat gives a window", wayland);
-    else if (hasWayland && display)
-        snprintf(way, sizeof way, "; WAYLAND_DISPLAY is not set");
-    else
-        way[0] = 0;
-    snprintf(why, sizeof why,
-             "no graphical display found (%s%s; SDL_VIDEODRIVER chooses another driver)", x11, way);
-    failWith("open", "a window", why);
-}
-
-/* SDL 1.2 falls back to drawing in the text terminal, and sdl12-compat to
- * an invisible window, when they find no display. Unless the player chose
- * a driver, try only those that reach a display the environment names:
- * X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY where the library has
- * a Wayland driver (sdl12-compat, which counts itself 1.2.50 and up; the
- * real SDL 1.2 ends at 1.2.15). */
-static void openVideo()
-{
-    const char *chosen = envValue("SDL_VIDEODRIVER");
-    if (chosen) {
-        startChosen(chosen);
-        return;
-    }
-    const SDL_version *linked = SDL_Linked_Version();
-    int hasWayland = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-                     SDL_VERSIONNUM(1, 2, 50);
-    const char *display = envValue("DISPLAY");
-    const char *wayland = envValue("WAYLAND_DISPLAY");
-    /* A socket name is looked for in XDG_RUNTIME_DIR; without that the
-     * Wayland library only complains on stderr. */
-    const char *runtime = getenv("XDG_RUNTIME_DIR");
-    int findable = wayland && (wayland[0] == '/' || (runtime && runtime[0] == '/'));
-    if (display && tryDriver("x11"))
-        return;
-    if (wayland && hasWayland && findable && tryDriver("wayland"))
-        return;
-    noDisplay(display, wayland, hasWayland, findable);
 }
 
 /* Without an audio device the game plays on in silence; audioOpen keeps
@@ -351,12 +244,6 @@ void InitStuff()
  * first pass. A failure here ends the process with one line on stderr. */
 void StartUp()
 {
-    /* The loop has no frame cap and goes as fast as the flip lets it.
-     * sdl12-compat's flip waits for nothing unless asked to keep in step
-     * with the display; asked, it draws each of the display's frames once
-     * for a fraction of the work. A value the player set stands; the real
-     * SDL 1.2 does not read this variable. */
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
     openVideo();
     atexit(SDL_Quit);
     screen = SDL_SetVideoMode(580, 400, 0, SDL_HWSURFACE | SDL_DOUBLEBUF);
@@ -396,11 +283,14 @@ int SDL_main(int argc, char *argv[])
 /* ==== Input ==== */
 
 /* Down: one clockwise step of drop.rot, if testRot allows it at the pivot
- * last worked out. The cells follow on the next running pass. */
+ * last worked out. The cells follow on the next running pass, which takes
+ * the turn back if they would lie on the pile. */
 static void turn()
 {
-    if (testRot())
-        drop.rot = nextRot(drop.rot);
+    if (!testRot())
+        return;
+    drop.rot = nextRot(drop.rot);
+    turned = 'a';
 }
 
 /* One key press. Reads Gameover; writes done, Gameover, paus, drop.rot,
@@ -730,11 +620,100 @@ static void placeCells()
     setShape();
 }
 
+/* 1 when no cell of the piece lies on a filled cell. */
+static int fits()
+{
+    for (int k = 0; k < 4; k++)
+        if (blockAt(drop.cell[k]) == 'b')
+            return 0;
+    return 1;
+}
+
+/* 1 when the cells just placed may stand: none lies on a filled cell, and
+ * the pivot is not left behind the fall. On the edge of a column, where no
+ * window holds x, the pivot stays put while the piece falls on; a pass
+ * (9 px at most) takes it just into the next row, and the landing still
+ * looks under the cells it left. Ten pixels further the cells must follow,
+ * or a later pass would carry them down two rows at once, over a row that
+ * nothing looked at. */
+static int mayStand()
+{
+    return fits() && drop.y < 20 * (drop.cell[0] / 20) + 40;
+}
+
+/* Place the cells from x, or from the pivot given where no window holds
+ * the position; 1 when they may stand. */
+static int placeFrom(float x, int pivot)
+{
+    drop.x = x;
+    drop.cell[0] = pivot;
+    placeCells();
+    return mayStand();
+}
+
+/* The collision step works from the pivot alone, so it can't see a cell
+ * that a slide carries into the next column while the fall carries it into
+ * the next row, nor one that a turn beside a wall puts on the pile once it
+ * is re-placed from the wall clamp. A pass that would do so keeps its fall
+ * but leaves the piece where it was across (x and pivot as they were), and
+ * failing that takes back the turns made since the last running pass too.
+ * Failing both (cells left behind on the edge of a column), the last
+ * pass's cells stay, one row lower once the piece has fallen past their
+ * row, with x in the middle of their column. Those cells are empty: the
+ * landing looked under them. */
+static void holdBack(float x, int pivot)
+{
+    if (placeFrom(x, pivot))
+        return;
+    if (turned == 'a') {
+        drop.rot = placedRot;
+        if (placeFrom(x, pivot))
+            return;
+    }
+    drop.x = (float)(20 * (pivot % 20) + 18);
+    drop.cell[0] = pivot + (drop.y >= 20 * (pivot / 20) + 30 ? 20 : 0);
+    setShape();
+}
+
+/* Let the piece fall and slide by the time of the pass and take its cells
+ * there, unless they would lie on the pile. Writes drop, rotLx, rotRx,
+ * placedRot and turned. */
+static void movePiece()
+{
+    /* Where the piece was: a piece at the top, where every piece starts,
+     * has its pivot there, whatever cells the last one left behind. */
+    float x = drop.x;
+    int pivot = drop.x == 218.0f && drop.y == 20.0f ? 10 : drop.cell[0];
+    /* A long pass (a hidden page, a suspended machine, a stall) moves the
+     * piece as one of 100 ms would: 9 px of fall at the top speed, never
+     * past the landing line of a row and into the next. Its slide counts
+     * 99 ms, 9.9 px: from the middle of a column, where the stops and the
+     * walls put it back on every pass, 10 px would end exactly on the edge
+     * of the next, where no pivot is found, and pass after pass the cells
+     * would stay behind while the piece fell on. A pass the int can't
+     * hold, after weeks, moves nothing. */
+    int fall = block < 0 ? 0 : block <= 100 ? block : 100;
+    int slide = block <= 100 ? fall : 99;
+    drop.y = (float)((double)drop.y + (double)fall * (double)speed);
+    if (drop.y >= 390.0f)
+        drop.y = 389.0f;   /* never past row 18 */
+    if (Rmov == 'a' && Lmov == 'b')
+        drop.x = (float)((double)drop.x + (double)slide * 0.1);
+    if (Rmov == 'b' && Lmov == 'a')
+        drop.x = (float)((double)drop.x - (double)slide * 0.1);
+
+    placeCells();
+    if ((fall > 0 || turned == 'a') && !mayStand())
+        holdBack(x, pivot);
+    placedRot = drop.rot;
+    turned = 'b';
+}
+
 /* One simulation step: measure the pass, keep the music going, turn the
  * title's demo piece, and on a running pass let the piece fall, slide,
  * take its cells and carry out a hard drop. Motion is in double, stored
  * as float once. Reads the flags and the board; writes tid, block, Atid,
- * Arot, drop, rotLx, rotRx, droppa and stopper. */
+ * Arot, drop, rotLx, rotRx, placedRot, turned, droppa and stopper. */
 void UpDate()
 {
     Uint32 ticks = GetTicks();
@@ -757,15 +736,7 @@ void UpDate()
     if (Gameover != 'b' || paus != 'o')
         return;
 
-    drop.y = (float)((double)drop.y + (double)block * (double)speed);
-    if (drop.y >= 390.0f)
-        drop.y = 389.0f;   /* a stalled frame must not carry it past row 18 */
-    if (Rmov == 'a' && Lmov == 'b')
-        drop.x = (float)((double)drop.x + (double)block * 0.1);
-    if (Rmov == 'b' && Lmov == 'a')
-        drop.x = (float)((double)drop.x - (double)block * 0.1);
-
-    placeCells();
+    movePiece();
     if (droppa == 'a')
         hardDrop();
 }
@@ -835,11 +806,16 @@ void koll()
     if (drop.x > 398 - rotRx)
         drop.x = (float)(398 - rotRx);
 
-    for (int k = 0; k < 4; k++)
-        if (blockAt(drop.cell[k] + 20) == 'b' && drop.y > 20 * R - 1) {
-            land();
-            break;
-        }
+    /* A new piece with no room where it enters, a cell already on the
+     * pile, can't fall at all: the well is full, and it lands where it is. */
+    if (Gameover == 'b' && paus == 'o' && !fits())
+        land();
+    else
+        for (int k = 0; k < 4; k++)
+            if (blockAt(drop.cell[k] + 20) == 'b' && drop.y > 20 * R - 1) {
+                land();
+                break;
+            }
 
     for (int i = 0; i < 20; i++)
         if (blockAt(i) == 'b')

@@ -23,6 +23,9 @@ struct Drop {
 
 extern Drop drop;   /* the one falling piece, starts {218, 20, 'f', 'n', 380 x4} */
 extern char next;   /* letter of the piece after it, shown as the preview */
+extern char placedRot;  /* drop.rot when its cells were last placed */
+extern char turned;     /* 'a' turned since then (taken back if the turned cells
+                         * would lie on the pile), 'b' not */
 extern int rotLx;   /* reach of the shape left of the pivot column: 0, 20, 40 px */
 extern int rotRx;   /* reach of the shape right of the pivot column: 0, 20, 40 px */
 
@@ -80,10 +83,20 @@ extern int bred8[256], ofset8[256];     /* metrics of pix/tahoma8.bmp */
 /* The game reads the clock only through this; tests point it elsewhere. */
 extern Uint32 (*GetTicks)(void);
 
+/* ==== Start-up of the platform ==== */
+
+/* One file for each platform, chosen by the build (src/start_unix.cpp on
+ * Linux and in the browser), holds what differs between them. */
+void openVideo();   /* SDL's video started on a driver that reaches a display */
+/* Tell the player "Couldn't <verb> <what>: <why>" and end the process
+ * with status 1: the one way out before the first pass. */
+void failWith(const char *verb, const char *what, const char *why);
+
 /* ==== Functions ==== */
 
 int SDL_main(int argc, char *argv[]);
 void StartUp();     /* window, sound, assets, caption and icon; exits on failure */
+void fail(const char *verb, const char *what);  /* failWith SDL's own reason */
 void Pass();        /* one pass: Event, UpDate, koll, DrawScene */
 void InitStuff();
 void LoadAssets();

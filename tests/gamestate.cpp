@@ -12,6 +12,8 @@ void startingState()
     memset(SDL_GetKeyState(NULL), SDL_RELEASED, SDLK_LAST);
     drop = Drop{ 218.0f, 20.0f, 'f', 'n', { 380, 380, 380, 380 } };
     next = 'a';
+    placedRot = 'n';
+    turned = 'b';
     rotLx = rotRx = 0;
     done = 0;
     Gameover = 'a';

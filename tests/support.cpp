@@ -46,20 +46,30 @@ void setRows(int top, const std::vector<std::string> &rows)
     }
 }
 
-std::string boardPicture()
+std::vector<std::string> pieceRows(int first, int last)
 {
-    std::string out = "\n";
-    for (int r = 0; r < 20; r++) {
+    std::vector<std::string> rows;
+    for (int r = first; r <= last; r++) {
+        std::string row;
         for (int c = 0; c < 20; c++) {
             int i = r * 20 + c;
             bool piece = false;
             for (int k = 0; k < 4; k++)
                 piece |= drop.cell[k] == i;
             char b = blockcolor[i] == 'b' ? '#' : blockcolor[i] == 'a' ? '.' : '?';
-            out += piece ? (b == '#' ? '@' : 'P') : b;
+            row += piece ? (b == '#' ? '@' : 'P') : b;
         }
-        out += r == 19 ? "  <- floor\n" : "\n";
+        rows.push_back(row);
     }
+    return rows;
+}
+
+std::string boardPicture()
+{
+    std::string out = "\n";
+    std::vector<std::string> rows = pieceRows(0, 19);
+    for (int r = 0; r < 20; r++)
+        out += rows[r] + (r == 19 ? "  <- floor\n" : "\n");
     return out;
 }
 

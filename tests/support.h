@@ -22,8 +22,11 @@ void resetGame();
 /* Board pictures: one string of 20 characters a row, '.' empty, '#' filled.
  * setRows writes them from row `top` down; rows not named are left alone. */
 void setRows(int top, const std::vector<std::string> &rows);
-/* Rows 0..19 of the board as a picture, the piece's cells shown as 'P'
- * (or '@' over a filled cell): printed by failing assertions. */
+/* Rows first..last of the board with the piece's cells shown as 'P' (or
+ * '@' over a filled cell), for comparisons. */
+std::vector<std::string> pieceRows(int first, int last);
+/* Rows 0..19 of the board as such a picture: printed by failing
+ * assertions. */
 std::string boardPicture();
 /* Rows first..last of the board as strings, '.' and '#', for comparisons. */
 std::vector<std::string> rowsOf(int first, int last);

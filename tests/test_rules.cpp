@@ -1,7 +1,10 @@
 /* The rules of play: keys, the frame update, collision and landing, row
  * clearing and scoring, driven through pushed events and a hand-turned clock. */
+#include <math.h>
+
 #include <map>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -597,13 +600,266 @@ TEST_F(Rules, SlowPassesIntoAWallLandOnThePileNotInIt)
     }
 }
 
-TEST_F(Rules, ALongFrameStillLandsThePiece)
+TEST_F(Rules, ALongFrameMovesThePieceAsOneOf100ms)
 {
+    // A pass of 100 s once carried the bar to the floor in one step; it now
+    // falls 100 ms worth and lands on the floor, whole, passes later.
     playing('d', 'n', 218.0f, 100.0f);
     pass(100000);
-    EXPECT_EQ(drop.y, 20.0f) << "the piece landed";
+    EXPECT_EQ(drop.y, (float)(100.0 + 100 * (double)0.045f));
+    for (int i = 0; i < 100 && drop.y != 20.0f; i++)
+        pass(100000);
     EXPECT_EQ(rowsOf(18, 18), (std::vector<std::string>{ ".........####......." }))
         << boardPicture();
+}
+
+/* Watches passes: the falling piece never lies on the pile after a running
+ * pass, and a landing writes every cell it has on the board, less the rows
+ * it clears. The one landing allowed less is a new piece that finds no room
+ * where it enters (its pivot in the top row), which ends the game. */
+class PileWatch {
+public:
+    void before()
+    {
+        pile = filled();
+        running = Gameover == 'b' && paus == 'o';
+        nuffra2 = -1;   // lineOut, which every landing calls, sets it
+    }
+    /* "" when the pass kept the rules, else what went wrong. */
+    std::string after() const
+    {
+        if (!running)
+            return "";
+        if (nuffra2 >= 0) {
+            int expected = pile + ownCells() - 20 * nuffra2;
+            if (filled() == expected || (Gameover == 'c' && drop.cell[0] < 20))
+                return "";
+            return "a landing wrote " + std::to_string(filled() - pile + 20 * nuffra2) +
+                   " new cells of " + std::to_string(ownCells()) + boardPicture();
+        }
+        for (int k = 0; k < 4; k++)
+            if (blockAt(drop.cell[k]) == 'b')
+                return "the piece lies on the pile" + boardPicture();
+        return "";
+    }
+
+private:
+    int pile = 0;
+    bool running = false;
+    static int filled()
+    {
+        int n = 0;
+        for (int i = 0; i < 380; i++)
+            n += blockcolor[i] == 'b';
+        return n;
+    }
+    static int ownCells()   // the piece's distinct cells in the well
+    {
+        int n = 0;
+        for (int k = 0; k < 4; k++) {
+            bool again = false;
+            for (int j = 0; j < k; j++)
+                again |= drop.cell[j] == drop.cell[k];
+            n += !again && drop.cell[k] >= 0 && drop.cell[k] < 380;
+        }
+        return n;
+    }
+};
+
+TEST_F(Rules, AStallMovesThePieceBy100msAndNeverIntoThePile)
+{
+    // A hidden page, a suspended machine: one pass of a long stall, over
+    // piles of every height, with an arrow held or a drop waiting; then
+    // play on at 60 passes a second until the piece lands.
+    const struct { const char *name; Uint32 start, ms; } stalls[] = {
+        { "101 ms", 1000, 101 },  { "250 ms", 1000, 250 },  { "1 s", 1000, 1000 },
+        { "10 s", 1000, 10000 },  { "60 s", 1000, 60000 },
+        { "10 s across the wrap of the tick count", 0xFFFFF000u, 10000 },
+    };
+    const int piles[] = { 0, 7, 15 };   // rows of ".##################." on the floor
+    const SDLKey arrows[] = { SDLK_UNKNOWN, SDLK_LEFT, SDLK_RIGHT };
+    for (auto &stall : stalls)
+        for (int rows : piles)
+            for (char variant : { 'c', 'a' })
+                for (SDLKey arrow : arrows)
+                    for (bool dropping : { false, true }) {
+                        resetGame();
+                        fakeNow = stall.start;
+                        tid = (int)fakeNow;
+                        setRows(19 - rows, std::vector<std::string>(rows, ".##################."));
+                        playing(variant, 'n', 218.0f, 22.0f);
+                        if (arrow != SDLK_UNKNOWN)
+                            hold(arrow);
+                        pass(16);
+                        if (dropping)
+                            pushKey(SDLK_SPACE);
+                        std::ostringstream what;
+                        what << stall.name << ", " << rows << " rows, " << variant
+                             << (arrow == SDLK_LEFT ? ", Left" : arrow == SDLK_RIGHT ? ", Right" : "")
+                             << (dropping ? ", drop" : "") << ": ";
+                        float x = drop.x, y = drop.y;
+                        PileWatch watch;
+                        watch.before();
+                        pass((int)stall.ms);
+                        ASSERT_EQ(watch.after(), "") << what.str();
+                        if (!dropping && drop.y != 20.0f) {
+                            EXPECT_LE(drop.y - y, (float)(100 * (double)speed)) << what.str();
+                            EXPECT_LE(fabsf(drop.x - x), 10.0f) << what.str();
+                        }
+                        for (int i = 0; i < 2000 && drop.y != 20.0f; i++) {
+                            watch.before();
+                            pass(16);
+                            ASSERT_EQ(watch.after(), "") << what.str() << "pass " << i;
+                        }
+                        EXPECT_EQ(drop.y, 20.0f) << what.str() << "never landed";
+                    }
+}
+
+TEST_F(Rules, ASlideIntoTheNextRowAndColumnAtOnceIsHeldBack)
+{
+    // An L slides left as it falls; in one pass its pivot crosses into the
+    // next row and the next column at once, which would put its lower-left
+    // cell on the pile. It keeps its column for that pass instead, and the
+    // left stop holds it there.
+    setRows(12, { ".....#..............", ".....##............." });
+    playing('b', 'n', 149.2f, 249.68f);
+    drop.cell[0] = 227;
+    setShape();
+    ASSERT_EQ(pieceRows(10, 13), (std::vector<std::string>{ "........P...........",
+                                                            "......PPP...........",
+                                                            ".....#..............",
+                                                            ".....##............." }));
+    hold(SDLK_LEFT);
+    pass(16);
+    EXPECT_EQ(pieceRows(10, 13), (std::vector<std::string>{ "....................",
+                                                            "........P...........",
+                                                            ".....#PPP...........",
+                                                            ".....##............." }))
+        << boardPicture();
+    PileWatch watch;
+    for (int i = 0; i < 100 && drop.y != 20.0f; i++) {
+        watch.before();
+        pass(16);
+        ASSERT_EQ(watch.after(), "") << "pass " << i;
+    }
+    EXPECT_EQ(rowsOf(11, 13), (std::vector<std::string>{ "........#...........",
+                                                         ".....####...........",
+                                                         ".....##............." }))
+        << "the L lands on the pile, whole" << boardPicture();
+}
+
+TEST_F(Rules, ATurnBesideAWallOntoThePileIsTakenBack)
+{
+    // The upright bar against the right wall turns flat: its cells about
+    // the pivot are free, but placed one column in from the wall they would
+    // cover the pile's cell at column 16. The turn is taken back.
+    setRows(10, { "................#..." });
+    playing('d', 'w', 398.0f, 220.0f);
+    pass(0);
+    ASSERT_EQ(pieceRows(9, 12), (std::vector<std::string>{ "...................P",
+                                                          "................#..P",
+                                                          "...................P",
+                                                          "...................P" }));
+    pushKey(SDLK_DOWN);
+    pass(16);
+    EXPECT_EQ(drop.rot, 'w');
+    EXPECT_EQ(pieceRows(9, 12), (std::vector<std::string>{ "...................P",
+                                                          "................#..P",
+                                                          "...................P",
+                                                          "...................P" }))
+        << boardPicture();
+
+    // Higher up, with room for it, the same turn is made.
+    resetGame();
+    setRows(10, { "................#..." });
+    playing('d', 'w', 398.0f, 160.0f);
+    pass(0);
+    pushKey(SDLK_DOWN);
+    pass(16);
+    EXPECT_EQ(drop.rot, 's');
+    EXPECT_EQ(pieceRows(7, 7), (std::vector<std::string>{ "................PPPP" }))
+        << boardPicture();
+}
+
+TEST_F(Rules, CellsFollowTheFallOnTheEdgeOfAColumn)
+{
+    // x exactly on the edge between two columns, no arrow held: no window
+    // holds the position, and the pivot once stayed put while the piece
+    // fell on, hanging in the air and later jumping through the pile. The
+    // cells now follow the fall, a row behind at most, and land on the pile.
+    setRows(14, { "........###.........", "........###........." });
+    playing('c', 'n', 188.0f, 100.0f);
+    drop.cell[0] = 89;
+    setShape();
+    PileWatch watch;
+    for (int i = 0; i < 1000 && drop.y != 20.0f; i++) {
+        watch.before();
+        pass(16);
+        ASSERT_EQ(watch.after(), "") << "pass " << i;
+        ASSERT_LT(drop.y, 20 * (drop.cell[0] / 20) + 40) << "pass " << i << boardPicture();
+    }
+    EXPECT_EQ(rowsOf(12, 15), (std::vector<std::string>{ ".........##.........",
+                                                         ".........##.........",
+                                                         "........###.........",
+                                                         "........###........." }))
+        << boardPicture();
+}
+
+TEST_F(Rules, ANewPieceWithNoRoomWhereItEntersLandsAtOnce)
+{
+    // The zigzag (.PX / XX.) enters with its lower-left cell on the pile's
+    // top cell, and no cell of it over another: nothing stops it, and it
+    // once sank through. It can't fall at all, so it lands where it is, and
+    // the game is over.
+    setRows(1, { ".........#.........." });
+    playing('e', 'o', 218.0f, 20.0f);
+    pass(16);
+    EXPECT_EQ(Gameover, 'c');
+    EXPECT_EQ(rowsOf(0, 2), (std::vector<std::string>{ "..........##........",
+                                                       ".........##.........",
+                                                       "...................." }))
+        << boardPicture();
+}
+
+TEST_F(Rules, RandomPlayNeverPutsThePieceIntoThePile)
+{
+    // The key path as a player uses it: arrows held and let go every fifth
+    // of a second or so, turns now and then, a drop once in a while, at 60
+    // passes a second and at uneven passes of 5 to 90 ms.
+    for (bool uneven : { false, true }) {
+        resetGame();
+        srand(uneven ? 16 : 60);
+        unsigned rng = uneven ? 5 : 6;
+        auto random = [&rng](unsigned n) {
+            rng = rng * 1103515245u + 12345u;
+            return (rng >> 8) % n;
+        };
+        pushKey(SDLK_F2);
+        PileWatch watch;
+        int landings = 0, held = 0, next = 0;
+        for (int i = 0; i < 1500000; i++) {
+            if (--next <= 0) {
+                next = 6 + (int)random(12);
+                int now = (int)random(3);   // none, Left, Right
+                if (held)
+                    pushKey(held == 1 ? SDLK_LEFT : SDLK_RIGHT, false);
+                if (now)
+                    pushKey(now == 1 ? SDLK_LEFT : SDLK_RIGHT);
+                held = now;
+            }
+            if (random(20) == 0)
+                pushKey(SDLK_DOWN);
+            if (random(400) == 0)
+                pushKey(SDLK_SPACE);
+            watch.before();
+            pass(uneven ? 5 + (int)random(86) : 16 + (int)(i % 3 == 0));
+            ASSERT_EQ(watch.after(), "") << (uneven ? "uneven" : "60 a second") << ", pass " << i;
+            landings += drop.y == 20.0f && drop.x == 218.0f;
+            if (Gameover == 'c')
+                pushKey(SDLK_F2);
+        }
+        EXPECT_GT(landings, 6000);
+    }
 }
 
 /* ==== Row clearing and scoring ==== */
@@ -735,12 +991,21 @@ TEST_F(Rules, SoakOfAMillionRandomPasses)
     srand(2026);
     pushKey(SDLK_F2);
     int games = 0, lastPoints = 0;
+    PileWatch watch;
     for (int i = 0; i < 1000000; i++) {
         int events = (int)random(3);
-        for (int e = 0; e < events; e++)
-            pushKey(randomKey(), random(3) != 0);
+        bool screenKey = false;   // F2 and F3 change what the pass does
+        for (int e = 0; e < events; e++) {
+            SDLKey key = randomKey();
+            screenKey |= key == SDLK_F2 || key == SDLK_F3;
+            pushKey(key, random(3) != 0);
+        }
         char before = Gameover;
+        watch.before();
         pass(random(10) < 8 ? (int)random(40) : (int)random(1001));
+        if (!screenKey) {
+            ASSERT_EQ(watch.after(), "") << "pass " << i;
+        }
         if (Gameover == 'c') {
             games += before == 'b';
             pushKey(SDLK_F2);

@@ -32,7 +32,7 @@ sed -e "\\#^/\\* page.css \\*/\$#{r $web/page.css" -e 'd}' \
 cd "$root"
 emcc -std=c++17 -O2 -Wall -Wextra \
     -include web/sdl12.h -Isrc \
-    src/main.cpp src/pkfont.cpp web/entry.cpp \
+    src/main.cpp src/pkfont.cpp src/start_unix.cpp web/entry.cpp \
     --js-library web/library.js \
     --shell-file "$scratch/shell.html" \
     --preload-file pix@/tumbrik/pix --preload-file sound@/tumbrik/sound --use-preload-plugins \

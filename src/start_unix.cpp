@@ -1,0 +1,128 @@
+/* Start-up on Unix (Linux desktops, and the browser's Emscripten): find
+ * a display the environment names and start SDL's video on it, or say in
+ * one line why there is none. The build compiles one such file for each
+ * platform; the rest of the game is the same everywhere. */
+#include "main.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* ==== Failing ==== */
+
+/* The one way out before the first frame: say what failed and why, and
+ * stop. */
+void failWith(const char *verb, const char *what, const char *why)
+{
+    fprintf(stderr, "Couldn't %s %s: %s\n", verb, what, why);
+    exit(1);
+}
+
+/* ==== The display ==== */
+
+/* Start SDL's video on one named driver, and keep it only if that driver
+ * is the one running: sdl12-compat counts a failed start as done and
+ * would otherwise hand the next start to whatever driver SDL 2 finds,
+ * down to its invisible "offscreen" one. A failed or wrong start is undone
+ * so that the next try begins afresh. 1 when the driver runs. */
+static int tryDriver(const char *driver)
+{
+    char running[32] = "";
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    int ok = SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_VideoDriverName(running, sizeof running) &&
+             strcmp(running, driver) == 0;
+    unsetenv("SDL_VIDEODRIVER");
+    if (!ok)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+/* The value of an environment variable, or NULL when it is unset or
+ * empty: an empty DISPLAY names no display. */
+static const char *envValue(const char *name)
+{
+    const char *value = getenv(name);
+    return value && *value ? value : NULL;
+}
+
+/* A driver the player chose is the only one tried. SDL's own complaint
+ * names neither it nor its display, so the message names both: the
+ * Wayland driver's display is WAYLAND_DISPLAY, every other one's DISPLAY. */
+static void startChosen(const char *chosen)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) == 0)
+        return;
+    const char *variable = strcmp(chosen, "wayland") == 0 ? "WAYLAND_DISPLAY" : "DISPLAY";
+    const char *display = envValue(variable);
+    char what[200];
+    snprintf(what, sizeof what, "the \"%.60s\" video driver (%s %.60s)", chosen, variable,
+             display ? display : "not set");
+    fail("start", what);
+}
+
+/* No driver reached a display: say which variables were looked at, what
+ * each gave, and what the player can change. display and wayland are the
+ * two variables' values (NULL when unset); hasWayland tells whether this
+ * SDL has a Wayland driver, findable whether WAYLAND_DISPLAY's socket can
+ * be looked for at all. */
+static void noDisplay(const char *display, const char *wayland, int hasWayland, int findable)
+{
+    char x11[120], way[200], why[400];
+    if (display)
+        snprintf(x11, sizeof x11, "the X server of DISPLAY %.60s does not answer", display);
+    else if (hasWayland && !wayland)
+        snprintf(x11, sizeof x11, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    else
+        snprintf(x11, sizeof x11, "DISPLAY is not set");
+    if (wayland && hasWayland && !findable)
+        snprintf(way, sizeof way, "; the socket of WAYLAND_DISPLAY %.60s is looked for in "
+                 "XDG_RUNTIME_DIR, which is not set to a folder", wayland);
+    else if (wayland && hasWayland)
+        snprintf(way, sizeof way, "; the Wayland compositor of WAYLAND_DISPLAY %.60s does not answer",
+                 wayland);
+    else if (wayland)
+        snprintf(way, sizeof way, "; this SDL 1.2 has no Wayland driver for WAYLAND_DISPLAY %.60s: "
+                 "XWayland, which sets DISPLAY, or sdl12-compat gives a window", wayland);
+    else if (hasWayland && display)
+        snprintf(way, sizeof way, "; WAYLAND_DISPLAY is not set");
+    else
+        way[0] = 0;
+    snprintf(why, sizeof why,
+             "no graphical display found (%s%s; SDL_VIDEODRIVER chooses another driver)", x11, way);
+    failWith("open", "a window", why);
+}
+
+/* SDL 1.2 falls back to drawing in the text terminal, and sdl12-compat to
+ * an invisible window, when they find no display. Unless the player chose
+ * a driver, try only those that reach a display the environment names:
+ * X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY where the library has
+ * a Wayland driver (sdl12-compat, which counts itself 1.2.50 and up; the
+ * real SDL 1.2 ends at 1.2.15). */
+void openVideo()
+{
+    /* The loop has no frame cap and goes as fast as the flip lets it.
+     * sdl12-compat's flip waits for nothing unless asked to keep in step
+     * with the display; asked, it draws each of the display's frames once
+     * for a fraction of the work. A value the player set stands; the real
+     * SDL 1.2 does not read this variable. */
+    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+    const char *chosen = envValue("SDL_VIDEODRIVER");
+    if (chosen) {
+        startChosen(chosen);
+        return;
+    }
+    const SDL_version *linked = SDL_Linked_Version();
+    int hasWayland = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
+                     SDL_VERSIONNUM(1, 2, 50);
+    const char *display = envValue("DISPLAY");
+    const char *wayland = envValue("WAYLAND_DISPLAY");
+    /* A socket name is looked for in XDG_RUNTIME_DIR; without that the
+     * Wayland library only complains on stderr. */
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    int findable = wayland && (wayland[0] == '/' || (runtime && runtime[0] == '/'));
+    if (display && tryDriver("x11"))
+        return;
+    if (wayland && hasWayland && findable && tryDriver("wayland"))
+        return;
+    noDisplay(display, wayland, hasWayland, findable);
+}
