@@ -221,14 +221,19 @@ function failed(text) {
 
 // The game's own script (its tag kept inert in a template) starts once
 // the page has been painted, so that the page is seen and answers before
-// the game's start-up work begins. The game draws on an opaque canvas.
-requestAnimationFrame(function() {
-  setTimeout(function() {
-    var script = document.createElement('script');
-    script.src = document.getElementById('game-script').content.querySelector('script').getAttribute('src');
-    document.body.appendChild(script);
-  });
-});
+// the game's start-up work begins; a page loaded out of sight, which is
+// not painted, starts it a little later all the same. The game draws on
+// an opaque canvas.
+var gameStarted = false;
+function startGame() {
+  if (gameStarted) return;
+  gameStarted = true;
+  var script = document.createElement('script');
+  script.src = document.getElementById('game-script').content.querySelector('script').getAttribute('src');
+  document.body.appendChild(script);
+}
+requestAnimationFrame(function() { setTimeout(startGame); });
+setTimeout(startGame, 250);
 document.getElementById('canvas').getContext('2d', { alpha: false });
 
 var Module = {

@@ -4,9 +4,10 @@
 // whole, in view, as large as the budgets ask and sharp; a whole game
 // played by touch alone, upright and sideways; fullscreen; the page
 // hidden behind another tab; a stalled main thread; the manifest, its
-// icons and Chromium's installability report; and a second visit with the
-// network cut. Screenshots of every device and step go to the artefacts
-// folder, the figures to metrics.json.
+// icons and Chromium's installability report; a second visit with the
+// network cut; and a new build taking over from the old. Screenshots of
+// every device and step go to the artefacts folder, the figures to
+// metrics.json.
 //
 //   node screens_test.mjs <site folder> <artefacts folder> <profile folder> <repository root>
 //
@@ -15,7 +16,7 @@
 // verdicts and fail it only with TUMBRIK_WEB_BUDGETS=1.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { Failure, budget, check, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep,
@@ -77,6 +78,7 @@ function differ(a, b) {
 // A page that reports its problems, on the device (or the plain window).
 async function open(device) {
   const page = await browser.newPage();
+  await page.bringToFront();
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning')
       problems.push(`console ${m.type()}: ${m.text()}`);
@@ -310,14 +312,18 @@ async function touchGame(page, d) {
         `${d.name}: the buttons acted on the page: ${JSON.stringify(quiet)}`);
 
   step(`${d.name}: drops by touch to the game's end`);
+  // A landing shows as a change of the board's filled cells.
+  const filled = async () => ((await board(page)).match(/#/g) || []).length;
   let drops = 0;
   s = await state(page);
   while (s.screen === 'b' && drops < 80) {
-    const before = s;
+    const before = await filled();
     await tap(page, ' ');
     drops++;
-    s = await until(page, 3000, (t) => t.screen !== 'b' || t.y < before.y,
-                    `${d.name}: the drop button did not land the piece (drop ${drops})`);
+    const end = Date.now() + 3000;
+    while ((s = await state(page)).screen === 'b' && await filled() === before && Date.now() < end) await sleep(20);
+    check(s.screen !== 'b' || await filled() !== before,
+          `${d.name}: the drop button did not land the piece (drop ${drops}, state ${JSON.stringify(s)})`);
     if (drops === 4) await shot(page, `${d.name}-playing`);
     await sleep(150);
     s = await state(page);
@@ -454,9 +460,9 @@ async function stall(page) {
 // name of the build's cache (web/build.sh).
 const siteFiles = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest',
                    'tumbrik-192.png', 'tumbrik-512.png', 'tumbrik-maskable.png'];
-function cacheName() {
+function cacheName(dir = site) {
   const sum = (data) => createHash('sha256').update(data).digest('hex');
-  const listing = siteFiles.map((f) => `${sum(readFileSync(join(site, f)))}  ${f}\n`).join('');
+  const listing = siteFiles.map((f) => `${sum(readFileSync(join(dir, f)))}  ${f}\n`).join('');
   return `tumbrik-${sum(listing).slice(0, 16)}`;
 }
 
@@ -536,6 +542,44 @@ async function offline() {
   await page.close();
 }
 
+// A new build published while a page of the old one is open: that page
+// and a second visit keep the old build whole, the new one comes in
+// beside it, and the next visit once the old pages are closed has the new
+// build alone. The new build here is the site with its page changed, and
+// its service worker's cache named by the changed content.
+async function update() {
+  step('a new build: the old one kept whole while its pages are open, the new one alone at the next visit');
+  const dir = `${site}-update`;
+  rmSync(dir, { recursive: true, force: true });
+  cpSync(site, dir, { recursive: true });
+  const server = await serve(dir);
+  const first = await open(null);
+  await load(first, server.url);
+  await first.evaluate(() => navigator.serviceWorker.ready);
+  const old = cacheName(dir);
+  appendFileSync(join(dir, 'index.html'), '<!-- the next build -->\n');
+  const next = cacheName(dir);
+  writeFileSync(join(dir, 'sw.js'), readFileSync(join(dir, 'sw.js'), 'utf8').replace(old, next));
+  const second = await open(null);
+  await load(second, server.url);
+  check(!(await second.content()).includes('the next build'), 'a page got the new build while the old one was open');
+  await second.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
+                               { timeout: 10000 });
+  const both = await second.evaluate(() => caches.keys());
+  check(both.length === 2 && both.includes(old) && both.includes(next), `the caches are ${both}, not ${old} and ${next}`);
+  await first.close();
+  await second.close();
+  await sleep(1000);   // the new worker takes over once no page of the old one is left
+  const third = await open(null);
+  await load(third, server.url);
+  check((await third.content()).includes('the next build'), 'the next visit did not get the new build');
+  const kept = await third.evaluate(() => caches.keys());
+  check(kept.length === 1 && kept[0] === next, `after the update the caches are ${kept}, not ${next}`);
+  metrics.update = { old, next };
+  await third.close();
+  server.stop();
+}
+
 // The first frame and the passes a second on the title screen, in the
 // window the browser test uses, with the CPU slowed 4 times.
 async function throttled() {
@@ -598,6 +642,7 @@ async function run() {
 
   await manifest();
   await offline();
+  await update();
   await throttled();
 
   step('the console is clean');
