@@ -414,11 +414,14 @@ async function hidden(page) {
   check(title.screen === 'a' && title.paus === 'o', `the title screen was paused: ${JSON.stringify(title)}`);
 
   step('a game over a pile behind another tab for 6 s: paused, the piece where it was, the sound held');
-  const [was, wasBoard] = await newGameOnPile(page);
-  const passes = await page.evaluate(() => Module.passes);
+  const [, wasBoard] = await newGameOnPile(page);
+  await page.evaluate(() => document.addEventListener('visibilitychange', () => {
+    window.atHiding = { passes: Module.passes, state: JSON.parse(UTF8ToString(Module._web_state())) };
+  }, { once: true }));
   await other.bringToFront();
   await page.waitForFunction(() => document.hidden, { timeout: 3000 });
   await sleep(6000);
+  const { passes, state: was } = await page.evaluate(() => window.atHiding);
   check(await soundState(page) === 'suspended', 'the sound played on behind another tab');
   const away = await page.evaluate(() => Module.passes) - passes;
   await page.bringToFront();
