@@ -78,11 +78,14 @@ browse() {
     return $status
 }
 
+# Lighthouse runs whatever the screens test says, so that every figure is
+# recorded; either failing fails the test.
+failed=""
 step "the site on every screen"
 browse "$work/runner/screens_test.mjs" "$work/site" "$art/screens" "$home/profile" "$root" ||
-    die "the screens test failed (see above)"
-
+    failed="the screens test"
 step "Lighthouse's scores"
 browse "$work/runner/lighthouse.mjs" "$work/site" "$art/lighthouse" "$home/lighthouse" ||
-    die "the Lighthouse run failed (see above)"
+    failed="${failed:+$failed and }the Lighthouse run"
+[ -z "$failed" ] || die "$failed failed (see above)"
 echo "web_screens: passed; screenshots, figures and scores are in $art"
