@@ -28,7 +28,7 @@ packages="libogg libvorbis libsdl1.2 sdl-mixer1.2"
 prefix=$cache/prefix
 fail() { echo "win/libs.sh: $*" >&2; exit 1; }
 
-for tool in $host-gcc autoreconf make dpkg-source apt-get; do
+for tool in $host-gcc autoreconf make dpkg-source apt-get apt-config; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (./deps.sh win installs it)"
 done
 
@@ -36,9 +36,11 @@ done
 
 # The machine's apt entries of type deb, as deb-src entries: the deb822
 # stanzas of sources.list.d/*.sources and the one-line entries of
-# sources.list and sources.list.d/*.list.
+# sources.list and sources.list.d/*.list, where apt's own configuration
+# puts those.
 source_entries() {
-    for f in /etc/apt/sources.list.d/*.sources; do
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+    for f in "$parts"/*.sources; do
         [ -f "$f" ] || continue
         awk 'BEGIN { RS = ""; ORS = "\n\n" }
              /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ {
@@ -46,7 +48,7 @@ source_entries() {
                  sub(/Types:[^\n]*/, "Types: deb-src"); print
              }' "$f" >>"$apt/etc/sources.list.d/machine.sources"
     done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    for f in "$list" "$parts"/*.list; do
         [ -f "$f" ] || continue
         sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$f" >>"$apt/etc/sources.list"
     done
@@ -58,7 +60,7 @@ mkdir -p "$apt/etc/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/par
 : >"$apt/etc/sources.list"
 source_entries
 [ -s "$apt/etc/sources.list" ] || [ -s "$apt/etc/sources.list.d/machine.sources" ] ||
-    fail "no apt entries in /etc/apt to derive source entries from"
+    fail "the machine's apt configuration has no entries to derive source entries from"
 # As root, apt would hand the downloads to its user _apt, who may not
 # reach the cache folder.
 apt_private() {
