@@ -42,21 +42,6 @@ export SDL_AUDIODRIVER=dummy
 mkdir -p "$out/cache"
 export XDG_CACHE_HOME="$out/cache"
 
-hz=$(getconf CLK_TCK)
-# CPU ticks (user + system) that process $1 has used so far.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-now_ns() { date +%s%N; }
-
-# window SECONDS: the game's window id once it is named, or fail.
-window() {
-    for _ in $(seq $(($1 * 10))); do
-        w=$(xdotool search --name '^Tumbrik$' 2>/dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
 # sample SCREEN: passes per second and CPU shares of the running game and
 # of Xvfb over $seconds s, as a line "LIBRARY SCREEN PASSES GAME% X%".
 sample() {

@@ -5,17 +5,19 @@
 # screenshots of the real window; the sound the game made goes to a file
 # and must not be silence.
 #
-#   play_through.sh <tumbrik binary> <repository root> <artefacts folder> [x11|wayland]
+#   play_through.sh <tumbrik binary> <repository root> <artefacts folder> [x11|wayland|wine]
 #
 # x11 (the default) plays in the X server; wayland plays in a Weston
 # compositor inside it, the game seeing only WAYLAND_DISPLAY, which takes
-# an SDL 1.2 with a Wayland driver (sdl12-compat).
+# an SDL 1.2 with a Wayland driver (sdl12-compat); wine plays the Windows
+# game (tumbrik.exe, its folder in place of the repository root) under
+# Wine in the X server, on the Wine prefix WINEPREFIX names.
 #
 # Screenshots, the game's output and its recorded sound stay in the
 # artefacts folder.
 set -u
 [ $# -eq 3 ] || [ $# -eq 4 ] ||
-    { echo "usage: $0 <tumbrik binary> <repository root> <artefacts folder> [x11|wayland]" >&2; exit 2; }
+    { echo "usage: $0 <tumbrik binary> <repository root> <artefacts folder> [x11|wayland|wine]" >&2; exit 2; }
 session=${4:-x11}
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")

@@ -14,6 +14,8 @@
 # session wayland: the game is a client of a Weston compositor that runs
 # as a window of the X server, and has no DISPLAY; keys go into Weston's
 # window and the screenshots are of it (start_weston).
+# session wine: `bin` is the Windows game, tumbrik.exe, run by Wine on the
+# prefix WINEPREFIX names (win/tests/wine.sh); `root` is its folder.
 session=${session:-x11}
 
 # shellcheck source=../sdllib.sh
@@ -29,10 +31,11 @@ session=${session:-x11}
 need_tools() {
     local t missing=""
     for t in Xvfb xdotool xwininfo import "$IM" "$CMP" sox timeout \
-        $([ "$session" = wayland ] && echo weston); do
+        $([ "$session" = wayland ] && echo weston) $([ "$session" = wine ] && echo wine wineserver); do
         command -v "$t" >/dev/null 2>&1 || missing="$missing $t"
     done
     [ -z "$missing" ] || die "missing tools:$missing (./deps.sh test installs them)"
+    [ "$session" != wine ] || [ -n "${WINEPREFIX:-}" ] || die "WINEPREFIX names no Wine prefix"
 }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -65,6 +68,7 @@ wl_runtime=""
 # Whatever happens, neither the game nor the X server outlives the script.
 cleanup() {
     [ -n "$game_pid" ] && stop_process "$game_pid" 5
+    [ "$session" = wine ] && wineserver -k 2>/dev/null
     [ -n "$weston_pid" ] && stop_process "$weston_pid" 5
     stop_xvfb
     [ -n "$wl_runtime" ] && rm -rf "$wl_runtime"
@@ -107,9 +111,15 @@ start_weston() {
 # sanitizer report fails this one. The caches that SDL 2's OpenGL renderer
 # keeps (sdl12-compat) go into the artefacts folder, not the user's home.
 start_game() {
-    local display_env=(-u WAYLAND_DISPLAY)
+    local run display_env=(-u WAYLAND_DISPLAY)
     [ "$session" = wayland ] &&
         display_env=(-u DISPLAY WAYLAND_DISPLAY="$wl_socket" XDG_RUNTIME_DIR="$wl_runtime")
+    run=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$art/audio.raw" SDL_DISKAUDIODELAY=46 "$bin")
+    if [ "$session" = wine ]; then
+        wine_sound
+        display_env+=(-u SDL_AUDIODRIVER)
+        run=(HOME="$art/home" WINEDEBUG=-all,+loaddll wine "$bin")
+    fi
     rm -f "$art/audio.raw"
     mkdir -p "$art/cache" || die "no cache folder in $art"
     (
@@ -117,10 +127,29 @@ start_game() {
         exec env -u SDL_VIDEODRIVER "${display_env[@]}" XDG_CACHE_HOME="$art/cache" \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1" \
-            SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$art/audio.raw" SDL_DISKAUDIODELAY=46 \
-            "$bin"
+            "${run[@]}"
     ) >"$art/game.stdout" 2>"$art/game.stderr" &
     game_pid=$!
+}
+
+# Under Wine the game plays through Wine's own sound, which goes to ALSA's
+# default device; in the home the game gets, that device writes what it
+# is given to audio.raw as the disk driver does on Linux: 16-bit stereo at
+# 44100 Hz.
+wine_sound() {
+    mkdir -p "$art/home" || die "no home folder in $art"
+    cat >"$art/home/.asoundrc" <<EOF || die "couldn't write $art/home/.asoundrc"
+pcm.!default {
+    type plug
+    slave { pcm "tofile"; format S16_LE; rate 44100; channels 2 }
+}
+pcm.tofile {
+    type file
+    slave.pcm "null"
+    file "$art/audio.raw"
+    format "raw"
+}
+EOF
 }
 
 # Stop with the game's own exit status if it is gone.
@@ -173,7 +202,25 @@ find_window() {
     size=$(xwininfo -id "$win" | awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w "x" h }')
     [ "$size" = 580x400 ] || die "the window is $size, not 580x400"
     timeout 10 xdotool windowfocus --sync "$win" || die "the window would not take the focus"
-    expect_sdl "$(sdl_in_maps "$game_pid")" || die "the game runs on the wrong libSDL-1.2"
+    if [ "$session" = wine ]; then
+        expect_sdl_dll || die "the game runs on the wrong SDL.dll"
+    else
+        expect_sdl "$(sdl_in_maps "$game_pid")" || die "the game runs on the wrong libSDL-1.2"
+    fi
+}
+
+# Under Wine the game must run on the SDL.dll beside it, as a Windows DLL
+# (native), not on one Wine brings: Wine's loader names every DLL it loads
+# on the game's stderr, the Unix path /a/b as Z:\\a\\b.
+expect_sdl_dll() {
+    local want
+    want="Z:$(printf '%s' "$root/SDL.dll" | sed 's|/|\\\\|g')"
+    if ! grep -F "Loaded L\"$want\" at " "$art/game.stderr" | grep -q ': native$'; then
+        echo "FAIL: Wine did not load $root/SDL.dll as a native DLL; of SDL it loaded:"
+        grep 'loaddll.*SDL' "$art/game.stderr"
+        return 1
+    fi
+    echo "SDL.dll loaded: $root/SDL.dll (native), as meant"
 }
 
 # On Wayland, Weston's window is the game's once the game's grey shows in
