@@ -1,6 +1,7 @@
 /* Start-up on Unix (Linux desktops, and the browser's Emscripten): find
  * a display the environment names and start SDL's video on it, or say in
- * one line why there is none. The build compiles one such file for each
+ * one line why there is none, and on a big screen ask sdl12-compat for a
+ * window scaled to it. The build compiles one such file for each
  * platform; the rest of the game is the same everywhere. */
 #include "main.h"
 
@@ -169,9 +170,33 @@ static void findDisplay()
     noDisplay(display, wayland, hasWayland, findable);
 }
 
+/* ==== The window on big screens ==== */
+
+/* sdl12-compat can show the game's 580 x 400 surface in a window a whole
+ * number of times its size; the real SDL 1.2 cannot scale and does not
+ * read the variable. The factor is the one desktops choose: one more for
+ * each whole 1920 x 1080 the screen holds across and down (1 up to 1440p,
+ * 2 on 4K, 4 on 8K). A display server that scales windows itself (a
+ * Wayland output scale, and XWayland under it) reports its size in the
+ * units it scales from, so no window is scaled twice. A factor the player
+ * set stands. */
+static void scaleForScreen()
+{
+    const SDL_VideoInfo *screen = SDL_GetVideoInfo();
+    int across = screen ? screen->current_w / 1920 : 0;
+    int down = screen ? screen->current_h / 1080 : 0;
+    int factor = across < down ? across : down;
+    if (factor < 2)
+        return;
+    char text[12];
+    snprintf(text, sizeof text, "%d", factor);
+    setenv("SDL12COMPAT_WINDOW_SCALING", text, 0);
+}
+
 /* ==== Opening the video ==== */
 
-/* SDL's video on a display. */
+/* SDL's video on a display, and sdl12-compat told how to show the window
+ * before the game asks for it. */
 void openVideo()
 {
     /* The loop has no frame cap and goes as fast as the flip lets it.
@@ -180,5 +205,11 @@ void openVideo()
      * for a fraction of the work. A value the player set stands; the real
      * SDL 1.2 does not read this variable. */
     setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+    /* A scaled window shows every pixel as a sharp square, not smoothed
+     * over its neighbours. sdl12-compat reads this when its video starts,
+     * before the screen's size is known; unscaled it changes nothing. A
+     * value the player set stands. */
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     findDisplay();
+    scaleForScreen();
 }
