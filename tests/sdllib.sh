@@ -36,7 +36,7 @@ expect_sdl() {
         echo "FAIL: the game loaded $1, not $TUMBRIK_SDL_LIB"
         return 1
     fi
-    sdl_file=$(readlink -f "$1")
+    sdl_file=$(readlink -m "$1")
     case ${TUMBRIK_SDL_KIND:-}:${sdl_file##*/} in
     real:libSDL-1.2.so.0.11.* | compat:libSDL-1.2.so.1.2.*) ;;
     real:* | compat:*)
