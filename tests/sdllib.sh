@@ -11,6 +11,16 @@ sdl_in_maps() {
     awk '$6 ~ /\/libSDL-1\.2\.so/ { print $6; exit }' "/proc/$1/maps" 2>/dev/null
 }
 
+# The same as a path this shell can hold against another, for process $1
+# in a private mount namespace of its own (tests/package/private_folder.sh)
+# whose folder $2 only it sees: a file there through the process's root,
+# any other as it is, since the namespace shares every other file.
+sdl_in_namespace() {
+    sdl_ns=$(sdl_in_maps "$1")
+    case $sdl_ns in "$2"/*) sdl_ns=/proc/$1/root$sdl_ns ;; esac
+    echo "$sdl_ns"
+}
+
 # The libSDL-1.2 that the dynamic loader started, read from the files
 # that LD_DEBUG=libs wrote (LD_DEBUG_OUTPUT): for runs too short to catch
 # in /proc.

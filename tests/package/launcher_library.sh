@@ -55,7 +55,7 @@ chmod +x "$out/start.sh"
 
 # One row, in a subshell of its own that ends its processes.
 run_row() {
-    local name=$1 folder=$2 choice=$3 library=$4 loaded file
+    local name=$1 folder=$2 choice=$3 library=$4 loaded
     art=$out/$name
     mkdir -p "$art" && rm -f "$art"/*.png
     # shellcheck source=../e2e/xplay.sh
@@ -69,19 +69,14 @@ run_row() {
     start_game
     find_window
     until_shot 15 title is_title || die "$why"
-    # The private folder is the namespace's own: the game's file there is
-    # looked at through the game's root. Every other library is the same
-    # file inside the namespace and out.
     loaded=$(sdl_in_maps "$game_pid")
-    file=$loaded
-    case $loaded in "$private"/*) file=/proc/$game_pid/root$loaded ;; esac
     if [ "$library" = compat ]; then
         TUMBRIK_SDL_LIB=$fetched/libSDL-1.2.so.0
     else
         TUMBRIK_SDL_LIB=$system_lib
     fi
     TUMBRIK_SDL_KIND=$library
-    expect_sdl "$file" || die "the launcher ran the game on $loaded"
+    expect_sdl "$(sdl_in_namespace "$game_pid" "$private")" || die "the launcher ran the game on $loaded"
     key Escape
     wait_exit 10 || die "the game did not end within 10 s of Esc"
     [ "$status" = 0 ] || die "exit status $status"
