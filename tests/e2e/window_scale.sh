@@ -111,9 +111,8 @@ run_row() {
     game_display=$DISPLAY
     [ "$server" = xwayland ] && game_display=$xw_display
     if [ "$server" != wayland ]; then
-        win=$(DISPLAY=$game_display timeout 30 xdotool search --sync --limit 1 --name '^Tumbrik$' \
-            2>/dev/null | head -n 1)
-        [ -n "$win" ] || { expect_alive; die "no window named Tumbrik within 30 s"; }
+        win=$(DISPLAY=$game_display search_window) ||
+            { expect_alive; die "no window named Tumbrik within 30 s"; }
         size=$(DISPLAY=$game_display xwininfo -id "$win" |
             awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w "x" h }')
         [ "$size" = "$window" ] || die "the window is $size, not $window"

@@ -160,6 +160,24 @@ wait_exit() {
     return 0
 }
 
+# The game's window, by its name, printed once it is there; false when
+# the game ended or 30 s passed first. An X server that has just started
+# resets itself whenever its last client leaves, and a search that falls
+# into such a reset (while the game opens and closes its first
+# connections) fails at once: it is made again.
+search_window() {
+    local end found
+    end=$(( $(now_ms) + 30000 ))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        found=$(timeout $(( (end - $(now_ms)) / 1000 + 1 )) \
+            xdotool search --sync --limit 1 --name '^Tumbrik$' 2>/dev/null | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 # The game's window: `win`, 580 x 400 times the scale and with the
 # keyboard's focus, on the game's own library. A loaded machine now and then resets a new X
 # connection; the game then stops at once saying the display does not
@@ -172,8 +190,7 @@ find_window() {
         return
     fi
     while :; do
-        win=$(timeout 30 xdotool search --sync --limit 1 --name '^Tumbrik$' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && break
+        win=$(search_window) && break
         if [ "$tries" -lt 3 ] && ! kill -0 "$game_pid" 2>/dev/null &&
             grep -q "does not answer" "$art/game.stderr"; then
             wait "$game_pid"
@@ -235,13 +252,14 @@ shot() {
 
 # The frame in $SHOT's scaled screenshot: every square of scale x scale
 # pixels one colour, which makes the screenshot the frame scaled by point
-# sampling (ImageMagick's -sample both ways gives it back unchanged).
+# sampling (ImageMagick's -sample both ways gives it back unchanged). One
+# ImageMagick run, so that a shot is not much slower than unscaled ones.
 unscale() {
     local big=${SHOT%.png}.scaled.png
     mv "$SHOT" "$big"
-    "$IM" "$big" -sample 580x400! "$SHOT"
-    "$IM" "$SHOT" -sample "$((580 * scale))x$((400 * scale))!" "$art/resampled.png"
-    [ "$("$CMP" -metric AE "$big" "$art/resampled.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] ||
+    [ "$("$IM" "$big" \( +clone -sample 580x400! -write "$SHOT" \
+        -sample "$((580 * scale))x$((400 * scale))!" \) \
+        -compose difference -composite -format '%[fx:maxima]' info:)" = 0 ] ||
         die "$big is not a 580x400 frame scaled $scale times by point sampling"
 }
 
