@@ -27,6 +27,7 @@ esac
 #                       scale of 2 that runs as a window of the row's size
 #                       in Xvfb: a 4K screen whose desktop is 1920 x 1080
 #             xwayland  the game on the XWayland of that Weston
+#             wayland1, xwayland1: the same with an output scale of 1
 #   screen    the size of the Xvfb screen
 #   setting   a variable the player set, or -
 #   window    the size of the game's X window, or - (Wayland)
@@ -35,21 +36,25 @@ esac
 #             smooth (scaled, but not so); under Weston: the factor by
 #             which the game's frame shows on Weston's 4K window, measured
 #             by the title's green against the same in an X row's frame
+#             (Weston or the game scales it, never both)
 #
 # The rows of a library run in order, and a sharp x row runs before the
 # Weston rows, which measure against its frame.
 rows='
-# name           library  server    screen     setting                          window     shown
-fullhd           compat   x         1920x1080  -                                580x400    sharp
-qhd              compat   x         2560x1440  -                                580x400    sharp
-uhd              compat   x         3840x2160  -                                1160x800   sharp
-uhd_real         real     x         3840x2160  -                                580x400    sharp
-eight_k          compat   x         7680x4320  -                                2320x1600  sharp
-player_one       compat   x         3840x2160  SDL12COMPAT_WINDOW_SCALING=1     580x400    sharp
-player_three     compat   x         3840x2160  SDL12COMPAT_WINDOW_SCALING=3     1740x1200  sharp
-player_linear    compat   x         3840x2160  SDL12COMPAT_SCALE_METHOD=linear  1160x800   smooth
-weston_wayland   compat   wayland   3840x2160  -                                -          2
-weston_xwayland  both     xwayland  3840x2160  -                                580x400    2
+# name                 library  server     screen     setting                          window     shown
+fullhd                 compat   x          1920x1080  -                                580x400    sharp
+qhd                    compat   x          2560x1440  -                                580x400    sharp
+uhd                    compat   x          3840x2160  -                                1160x800   sharp
+uhd_real               real     x          3840x2160  -                                580x400    sharp
+eight_k                compat   x          7680x4320  -                                2320x1600  sharp
+player_one             compat   x          3840x2160  SDL12COMPAT_WINDOW_SCALING=1     580x400    sharp
+player_three           compat   x          3840x2160  SDL12COMPAT_WINDOW_SCALING=3     1740x1200  sharp
+player_linear          compat   x          3840x2160  SDL12COMPAT_SCALE_METHOD=linear  1160x800   smooth
+weston_wayland         compat   wayland    3840x2160  -                                -          2
+weston_xwayland        both     xwayland   3840x2160  -                                580x400    2
+weston1_wayland        compat   wayland1   3840x2160  -                                -          2
+weston1_xwayland       compat   xwayland1  3840x2160  -                                1160x800   2
+weston1_xwayland_real  real     xwayland1  3840x2160  -                                580x400    1
 '
 # shellcheck source=xplay.sh
 . "$here/xplay.sh"
@@ -91,7 +96,7 @@ wait_title() {
 
 # One row, in a subshell of its own that ends its processes.
 run_row() {
-    local name=$1 server=$2 screen=$3 setting=$4 window=$5 shown=$6 size got game_display
+    local name=$1 server=$2 screen=$3 setting=$4 window=$5 shown=$6 size got game_display output_scale
     art=$out/$name
     mkdir -p "$art" && rm -f "$art"/*.png
     trap cleanup EXIT
@@ -102,15 +107,17 @@ run_row() {
     case $server in
     x) session=x11 ;;
     *)
-        session=$server
+        session=${server%1} output_scale=2
+        [ "$session" = "$server" ] || output_scale=1
         start_weston --config="$out/weston.ini" --shell=desktop-shell.so --xwayland \
-            --width=$((${screen%x*} / 2)) --height=$((${screen#*x} / 2)) --scale=2 ;;
+            --width=$((${screen%x*} / output_scale)) --height=$((${screen#*x} / output_scale)) \
+            --scale=$output_scale ;;
     esac
     [ "$session" != xwayland ] || [ -n "$xw_display" ] || die "Weston started no XWayland (weston.log)"
     start_game
     game_display=$DISPLAY
-    [ "$server" = xwayland ] && game_display=$xw_display
-    if [ "$server" != wayland ]; then
+    [ "$session" = xwayland ] && game_display=$xw_display
+    if [ "$session" != wayland ]; then
         win=$(DISPLAY=$game_display search_window) ||
             { expect_alive; die "no window named Tumbrik within 30 s"; }
         size=$(DISPLAY=$game_display xwininfo -id "$win" |
