@@ -5,6 +5,7 @@
  * platform; the rest of the game is the same everywhere. */
 #include "main.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,6 +63,33 @@ static int tryChosen()
     return 0;
 }
 
+/* An X server whose last client leaves resets itself, and the real SDL
+ * 1.2's X11 driver opens the display, closes it and opens it again: as
+ * the first client of a fresh server (xvfb-run, a kiosk, a remote session
+ * with no window manager yet) its second open can fall into the reset its
+ * own close began. While the driver starts, the game holds a connection of
+ * its own, through the X library that driver loads anyway, so that the
+ * server is never left without a client. NULL when there is none to hold. */
+static void *(*openX)(const char *);   /* the X library's XOpenDisplay */
+static int (*closeX)(void *);          /* and its XCloseDisplay */
+
+static void *holdX()
+{
+    void *xlib = openX ? NULL : dlopen("libX11.so.6", RTLD_LAZY);
+    if (xlib) {
+        openX = (void *(*)(const char *))dlsym(xlib, "XOpenDisplay");
+        closeX = (int (*)(void *))dlsym(xlib, "XCloseDisplay");
+    }
+    return openX && closeX ? openX(NULL) : NULL;
+}
+
+/* Let go of the connection holdX made, once SDL holds one of its own. */
+static void releaseX(void *display)
+{
+    if (display)
+        closeX(display);
+}
+
 /* X11, kept only when it is the driver running (see tryDriver). */
 static int tryX11() { return tryDriver("x11"); }
 
@@ -73,23 +101,25 @@ static long long msNow()
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-/* An X server whose last client leaves resets itself, and the real SDL
- * 1.2's X11 driver opens the display, closes it and opens it again: as
- * the first client of a fresh server (xvfb-run, a kiosk, a remote session
- * with no window manager yet) the second open can fall into that reset.
- * The server answers again within moments, so X11 is tried for up to a
- * second, with short waits, before the display counts as silent; one
- * that is not there at all is still reported within a second and a
- * half. 1 when start() got the driver running. */
+/* Start X11 with start(), a hand on the server each time (holdX). A
+ * server that is starting up, or resetting as another client leaves,
+ * answers again within moments, so X11 is tried for up to a second, with
+ * short waits, before the display counts as silent; one that is not there
+ * at all is still reported within a second and a half. 1 when start() got
+ * the driver running. */
 static int patiently(int (*start)())
 {
     long long end = msNow() + 1000;
-    while (!start()) {
+    for (;;) {
+        void *hand = holdX();
+        int ok = start();
+        releaseX(hand);
+        if (ok)
+            return 1;
         if (msNow() >= end)
             return 0;
         SDL_Delay(50);
     }
-    return 1;
 }
 
 /* A driver the player chose is the only one tried (X11 patiently, as
