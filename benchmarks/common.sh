@@ -1,7 +1,7 @@
-# Sourced by run.sh and display.sh (POSIX sh, set -eu), which set `root`
-# to the repository: the tools check, the Release build into build-bench,
-# the rows of the figures table and their verdicts, and the private X
-# server (tests/procs.sh).
+# Sourced by run.sh, display.sh and wine.sh (POSIX sh, set -eu), which set
+# `root` to the repository: the tools check, the Release build into
+# build-bench, CPU ticks and the game's window, the rows of the figures
+# table and their verdicts, and the private X server (tests/procs.sh).
 build="$root/build-bench"
 . "$root/tests/procs.sh"
 
@@ -22,6 +22,21 @@ build_release() {
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
         -DTUMBRIK_SANITIZE=OFF >/dev/null
     cmake --build "$build" -j2 --target "$@" >/dev/null
+}
+
+hz=$(getconf CLK_TCK)
+# CPU ticks (user + system) that process $1 has used so far.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+now_ns() { date +%s%N; }
+
+# window SECONDS: the game's window id once it is named, or fail.
+window() {
+    for _ in $(seq $(($1 * 10))); do
+        w=$(xdotool search --name '^Tumbrik$' 2>/dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
 }
 
 # One line of the table: measure, figure, budget, verdict.

@@ -1,12 +1,17 @@
 #!/bin/sh
 # The game on the display, on both SDL 1.2 libraries: builds the Release
-# configuration into build-bench (as run.sh does), fetches sdl12-compat
-# into build-bench/sdl12-compat, and under a private Xvfb measures
+# configuration into build-bench (as run.sh does) and the Debian package
+# into build-bench/deb, fetches sdl12-compat into build-bench/sdl12-compat,
+# and under a private Xvfb measures
 #   - passes per second, and the CPU share of the game and of the X
 #     server, over 10 s on the title screen and 10 s on the playing
 #     screen: the real SDL 1.2, sdl12-compat with its flip waiting for
 #     nothing (SDL12COMPAT_SYNC_TO_VBLANK=0) and sdl12-compat with its flip
-#     in step with the display (the game's default there);
+#     in step with the display (the game's default there); on a screen of
+#     3840 x 2160, sdl12-compat with its window unscaled
+#     (SDL12COMPAT_WINDOW_SCALING=1) and scaled twice (the game's choice
+#     there); and the packaged game started by its launcher on Debian 12
+#     with libsdl1.2-compat and without it (tests/package/private_folder.sh);
 #   - the time from process start to the mapped window on both libraries
 #     (tumbrik_startup, 15 runs each).
 # Passes are counted as page flips by a preloaded counter
@@ -20,12 +25,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$build/perf/libraries"
 seconds=10
 
-need_tools Xvfb xdotool apt-get dpkg-deb pkg-config
+need_tools Xvfb xdotool apt-get dpkg-deb pkg-config unshare
 build_release tumbrik tumbrik_startup tumbrik_flipcount
 sh "$root/tests/compat/fetch.sh" "$build/sdl12-compat" >/dev/null ||
     { echo "display.sh: could not fetch sdl12-compat" >&2; exit 2; }
 compat="$build/sdl12-compat/lib"
 real="$(pkg-config --variable=libdir sdl)/libSDL-1.2.so.0"
+# Debian's libsdl1.2-compat keeps sdl12-compat here, beside the real one.
+private="$(dirname "$real")/sdl12-compat"
+echo "Building the Debian package into build-bench/deb ..."
+rm -rf "$build/deb/root"
+"$root/dist/deb.sh" "$build/deb" >"$build/deb.log" 2>&1 &&
+    dpkg-deb -x "$build"/deb/tumbrik_*.deb "$build/deb/root" ||
+    { echo "display.sh: could not build and unpack the package; see $build/deb.log" >&2; exit 2; }
+mkdir -p "$build/deb/layer"
 counter="$build/benchmarks/libtumbrik_flipcount.so"
 mkdir -p "$out"
 cd "$root"
@@ -35,27 +48,13 @@ echo "Starting Xvfb ..."
 game=
 trap 'kill $game 2>/dev/null || true; stop_xvfb' EXIT
 start_xvfb "$out" 1024x768x24 >&2 || exit 2
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL12COMPAT_SYNC_TO_VBLANK
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL12COMPAT_SYNC_TO_VBLANK SDL12COMPAT_WINDOW_SCALING \
+    SDL12COMPAT_SCALE_METHOD TUMBRIK_SDL
 export SDL_AUDIODRIVER=dummy
 # SDL 2's OpenGL renderer (sdl12-compat) keeps its caches here, not in the
 # user's home.
 mkdir -p "$out/cache"
 export XDG_CACHE_HOME="$out/cache"
-
-hz=$(getconf CLK_TCK)
-# CPU ticks (user + system) that process $1 has used so far.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-now_ns() { date +%s%N; }
-
-# window SECONDS: the game's window id once it is named, or fail.
-window() {
-    for _ in $(seq $(($1 * 10))); do
-        w=$(xdotool search --name '^Tumbrik$' 2>/dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 
 # sample SCREEN: passes per second and CPU shares of the running game and
 # of Xvfb over $seconds s, as a line "LIBRARY SCREEN PASSES GAME% X%".
@@ -75,7 +74,9 @@ sample() {
 # measure LABEL KIND LIBRARY ENV...: the game on the title screen, then
 # after F2 on the playing screen, with ENV in its environment; it must run
 # on LIBRARY, an SDL 1.2 of KIND real or compat (tests/sdllib.sh), or the
-# figures would be another library's.
+# figures would be another library's. The game is the build's, or the
+# command in `start` (the package's launcher).
+start=
 measure() {
     label=$1
     TUMBRIK_SDL_KIND=$2
@@ -83,11 +84,11 @@ measure() {
     shift 3
     echo "Measuring $label ($seconds s on each screen) ..."
     rm -f "$out/flips"
-    env "$@" LD_PRELOAD="$counter" TUMBRIK_FLIPS="$out/flips" "$build/tumbrik" \
+    env "$@" LD_PRELOAD="$counter" TUMBRIK_FLIPS="$out/flips" ${start:-"$build/tumbrik"} \
         >"$out/$label.log" 2>&1 &
     game=$!
     win=$(window 20) || { echo "$label: no window within 20 s; see $out/$label.log" >&2; exit 2; }
-    loaded=$(expect_sdl "$(sdl_in_maps "$game")") ||
+    loaded=$(expect_sdl "$(sdl_in_namespace "$game" "$private")") ||
         { echo "$label: $loaded" >&2; exit 2; }
     loaded=${loaded#libSDL-1.2 loaded: }
     echo "$label ${loaded%, as meant}" >>"$out/libraries.txt"
@@ -114,6 +115,29 @@ measure compat-nosync compat "$compat/libSDL-1.2.so.0" \
     LD_LIBRARY_PATH="$compat" SDL12COMPAT_SYNC_TO_VBLANK=0
 measure compat-sync compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat"
 
+# The package's launcher as Debian 12 runs it, with libsdl1.2-compat's
+# private folder and without (whatever this machine has), from another
+# folder than the game's.
+for folder in there absent; do
+    start="$root/tests/package/private_folder.sh $folder $private $compat $build/deb/layer
+        $build/deb/root/usr/games/tumbrik"
+    if [ $folder = there ]; then
+        measure package-compat compat "$compat/libSDL-1.2.so.0"
+    else
+        measure package-classic real "$real"
+    fi
+done
+start=
+
+# A 4K screen, where sdl12-compat shows the game's window scaled twice.
+stop_xvfb
+start_xvfb "$out" 3840x2160x24 >&2 || exit 2
+measure compat-4k-unscaled compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat" \
+    SDL12COMPAT_WINDOW_SCALING=1
+measure compat-4k-scaled compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat"
+stop_xvfb
+start_xvfb "$out" 1024x768x24 >&2 || exit 2
+
 runs=15
 echo "Timing $runs start-ups on each library ..."
 "$build/benchmarks/tumbrik_startup" "$runs" "$build/tumbrik" >"$out/startup-real.txt"
@@ -132,13 +156,19 @@ echo
 row measure figure budget verdict
 while read -r label screen passes gameCpu xCpu; do
     budget="" v=""
-    if [ "$label" = compat-sync ]; then
-        check "$gameCpu" "<=" 25
+    case $label in
+    compat-sync | compat-4k-scaled)
+        cpu=25
+        [ "$label" = compat-4k-scaled ] && cpu=30
+        check "$gameCpu" "<=" $cpu
         v1=$v
         check "$passes" ">=" 55
         [ "$v1" = ok ] || v=MISSED
-        budget=">= 55/s, <= 25 %"
-    fi
+        budget=">= 55/s, <= $cpu %" ;;
+    package-compat)
+        check "$gameCpu" "<=" 25
+        budget="<= 25 %" ;;
+    esac
     row "$label $screen: passes, game CPU" "$passes/s, $gameCpu % (X: $xCpu %)" "$budget" "$v"
 done <"$out/load.txt"
 for lib in real compat; do

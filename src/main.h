@@ -87,7 +87,8 @@ extern Uint32 (*GetTicks)(void);
 
 /* One file for each platform, chosen by the build (src/start_unix.cpp on
  * Linux and in the browser), holds what differs between them. */
-void openVideo();   /* SDL's video started on a driver that reaches a display */
+void openVideo();   /* SDL's video started on a driver that reaches a display,
+                       and the window's scale for the screen asked for */
 /* Tell the player "Couldn't <verb> <what>: <why>" and end the process
  * with status 1: the one way out before the first pass. */
 void failWith(const char *verb, const char *what, const char *why);

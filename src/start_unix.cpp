@@ -1,12 +1,15 @@
 /* Start-up on Unix (Linux desktops, and the browser's Emscripten): find
  * a display the environment names and start SDL's video on it, or say in
- * one line why there is none. The build compiles one such file for each
+ * one line why there is none, and on a big screen ask sdl12-compat for a
+ * window scaled to it. The build compiles one such file for each
  * platform; the rest of the game is the same everywhere. */
 #include "main.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 /* ==== Failing ==== */
 
@@ -45,19 +48,95 @@ static const char *envValue(const char *name)
     return value && *value ? value : NULL;
 }
 
-/* A driver the player chose is the only one tried. SDL's own complaint
- * names neither it nor its display, so the message names both: the
- * Wayland driver's display is WAYLAND_DISPLAY, every other one's DISPLAY. */
-static void startChosen(const char *chosen)
+/* SDL's reason for the last failed start of a chosen driver, kept from
+ * before the undoing, which clears it on sdl12-compat. */
+static char chosenWhy[200];
+
+/* Start SDL's video on the driver SDL_VIDEODRIVER names, undoing a
+ * failed start so that the next try begins afresh. 1 when it runs. */
+static int tryChosen()
 {
     if (SDL_Init(SDL_INIT_VIDEO) == 0)
+        return 1;
+    snprintf(chosenWhy, sizeof chosenWhy, "%s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+}
+
+/* An X server whose last client leaves resets itself, and the real SDL
+ * 1.2's X11 driver opens the display, closes it and opens it again: as
+ * the first client of a fresh server (xvfb-run, a kiosk, a remote session
+ * with no window manager yet) its second open can fall into the reset its
+ * own close began. While the driver starts, the game holds a connection of
+ * its own, through the X library that driver loads anyway, so that the
+ * server is never left without a client. NULL when there is none to hold. */
+static void *(*openX)(const char *);   /* the X library's XOpenDisplay */
+static int (*closeX)(void *);          /* and its XCloseDisplay */
+
+static void *holdX()
+{
+    void *xlib = openX ? NULL : dlopen("libX11.so.6", RTLD_LAZY);
+    if (xlib) {
+        openX = (void *(*)(const char *))dlsym(xlib, "XOpenDisplay");
+        closeX = (int (*)(void *))dlsym(xlib, "XCloseDisplay");
+    }
+    return openX && closeX ? openX(NULL) : NULL;
+}
+
+/* Let go of the connection holdX made, once SDL holds one of its own. */
+static void releaseX(void *display)
+{
+    if (display)
+        closeX(display);
+}
+
+/* X11, kept only when it is the driver running (see tryDriver). */
+static int tryX11() { return tryDriver("x11"); }
+
+/* Milliseconds on a clock that only goes forward, for the patience below. */
+static long long msNow()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+/* Start X11 with start(), a hand on the server each time (holdX). A
+ * server that is starting up, or resetting as another client leaves,
+ * answers again within moments, so X11 is tried for up to a second, with
+ * short waits, before the display counts as silent; one that is not there
+ * at all is still reported within a second and a half. 1 when start() got
+ * the driver running. */
+static int patiently(int (*start)())
+{
+    long long end = msNow() + 1000;
+    for (;;) {
+        void *hand = holdX();
+        int ok = start();
+        releaseX(hand);
+        if (ok)
+            return 1;
+        if (msNow() >= end)
+            return 0;
+        SDL_Delay(50);
+    }
+}
+
+/* A driver the player chose is the only one tried (X11 patiently, as
+ * above). SDL's own complaint names neither it nor its display, so the
+ * message names both: the Wayland driver's display is WAYLAND_DISPLAY,
+ * every other one's DISPLAY. */
+static void startChosen(const char *chosen)
+{
+    int x11 = strcmp(chosen, "x11") == 0 && envValue("DISPLAY");
+    if (x11 ? patiently(tryChosen) : tryChosen())
         return;
     const char *variable = strcmp(chosen, "wayland") == 0 ? "WAYLAND_DISPLAY" : "DISPLAY";
     const char *display = envValue(variable);
     char what[200];
     snprintf(what, sizeof what, "the \"%.60s\" video driver (%s %.60s)", chosen, variable,
              display ? display : "not set");
-    fail("start", what);
+    failWith("start", what, chosenWhy);
 }
 
 /* No driver reached a display: say which variables were looked at, what
@@ -98,14 +177,8 @@ static void noDisplay(const char *display, const char *wayland, int hasWayland, 
  * X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY where the library has
  * a Wayland driver (sdl12-compat, which counts itself 1.2.50 and up; the
  * real SDL 1.2 ends at 1.2.15). */
-void openVideo()
+static void findDisplay()
 {
-    /* The loop has no frame cap and goes as fast as the flip lets it.
-     * sdl12-compat's flip waits for nothing unless asked to keep in step
-     * with the display; asked, it draws each of the display's frames once
-     * for a fraction of the work. A value the player set stands; the real
-     * SDL 1.2 does not read this variable. */
-    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
     const char *chosen = envValue("SDL_VIDEODRIVER");
     if (chosen) {
         startChosen(chosen);
@@ -120,9 +193,53 @@ void openVideo()
      * Wayland library only complains on stderr. */
     const char *runtime = getenv("XDG_RUNTIME_DIR");
     int findable = wayland && (wayland[0] == '/' || (runtime && runtime[0] == '/'));
-    if (display && tryDriver("x11"))
+    if (display && patiently(tryX11))
         return;
     if (wayland && hasWayland && findable && tryDriver("wayland"))
         return;
     noDisplay(display, wayland, hasWayland, findable);
+}
+
+/* ==== The window on big screens ==== */
+
+/* sdl12-compat can show the game's 580 x 400 surface in a window a whole
+ * number of times its size; the real SDL 1.2 cannot scale and does not
+ * read the variable. The factor is the one desktops choose: one more for
+ * each whole 1920 x 1080 the screen holds across and down (1 up to 1440p,
+ * 2 on 4K, 4 on 8K). A display server that scales windows itself (a
+ * Wayland output scale, and XWayland under it) reports its size in the
+ * units it scales from, so no window is scaled twice. A factor the player
+ * set stands. */
+static void scaleForScreen()
+{
+    const SDL_VideoInfo *screen = SDL_GetVideoInfo();
+    int across = screen ? screen->current_w / 1920 : 0;
+    int down = screen ? screen->current_h / 1080 : 0;
+    int factor = across < down ? across : down;
+    if (factor < 2)
+        return;
+    char text[12];
+    snprintf(text, sizeof text, "%d", factor);
+    setenv("SDL12COMPAT_WINDOW_SCALING", text, 0);
+}
+
+/* ==== Opening the video ==== */
+
+/* SDL's video on a display, and sdl12-compat told how to show the window
+ * before the game asks for it. */
+void openVideo()
+{
+    /* The loop has no frame cap and goes as fast as the flip lets it.
+     * sdl12-compat's flip waits for nothing unless asked to keep in step
+     * with the display; asked, it draws each of the display's frames once
+     * for a fraction of the work. A value the player set stands; the real
+     * SDL 1.2 does not read this variable. */
+    setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
+    /* A scaled window shows every pixel as a sharp square, not smoothed
+     * over its neighbours. sdl12-compat reads this when its video starts,
+     * before the screen's size is known; unscaled it changes nothing. A
+     * value the player set stands. */
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    findDisplay();
+    scaleForScreen();
 }

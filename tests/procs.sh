@@ -3,25 +3,30 @@
 # process they started.
 
 # Start Xvfb in the background, screen $2 (640x480x24 by default), on a
-# display number it chooses itself, so that runs side by side never meet.
-# Its display number and log go into folder $1. Sets XVFB_PID and exports
-# DISPLAY; says why and returns false when it did not start within 15 s.
+# display number it chooses itself, so that runs side by side never meet;
+# any further arguments are options of Xvfb's own. Its display number and
+# log go into folder $1. No client has connected when it returns. Sets
+# XVFB_PID and exports DISPLAY; says why and returns false when it did not
+# start within 15 s.
 start_xvfb() {
-    rm -f "$1/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${2:-640x480x24}" \
-        3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    xvfb_dir=$1 xvfb_screen=${2:-640x480x24}
+    shift
+    [ $# -gt 0 ] && shift
+    rm -f "$xvfb_dir/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$xvfb_screen" "$@" \
+        3>"$xvfb_dir/display" >"$xvfb_dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     xvfb_tries=0
-    until grep -q '^[0-9][0-9]*$' "$1/display" 2>/dev/null; do
+    until grep -q '^[0-9][0-9]*$' "$xvfb_dir/display" 2>/dev/null; do
         xvfb_tries=$((xvfb_tries + 1))
         if [ $xvfb_tries -gt 300 ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
-            echo "Xvfb did not start (its log, $1/xvfb.log):"
-            cat "$1/xvfb.log"
+            echo "Xvfb did not start (its log, $xvfb_dir/xvfb.log):"
+            cat "$xvfb_dir/xvfb.log"
             return 1
         fi
         sleep 0.05
     done
-    DISPLAY=:$(head -n 1 "$1/display")
+    DISPLAY=:$(head -n 1 "$xvfb_dir/display")
     export DISPLAY
 }
 

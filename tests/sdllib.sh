@@ -11,6 +11,16 @@ sdl_in_maps() {
     awk '$6 ~ /\/libSDL-1\.2\.so/ { print $6; exit }' "/proc/$1/maps" 2>/dev/null
 }
 
+# The same as a path this shell can hold against another, for process $1
+# in a private mount namespace of its own (tests/package/private_folder.sh)
+# whose folder $2 only it sees: a file there through the process's root,
+# any other as it is, since the namespace shares every other file.
+sdl_in_namespace() {
+    sdl_ns=$(sdl_in_maps "$1")
+    case $sdl_ns in "$2"/*) sdl_ns=/proc/$1/root$sdl_ns ;; esac
+    echo "$sdl_ns"
+}
+
 # The libSDL-1.2 that the dynamic loader started, read from the files
 # that LD_DEBUG=libs wrote (LD_DEBUG_OUTPUT): for runs too short to catch
 # in /proc.
@@ -36,7 +46,7 @@ expect_sdl() {
         echo "FAIL: the game loaded $1, not $TUMBRIK_SDL_LIB"
         return 1
     fi
-    sdl_file=$(readlink -f "$1")
+    sdl_file=$(readlink -m "$1")
     case ${TUMBRIK_SDL_KIND:-}:${sdl_file##*/} in
     real:libSDL-1.2.so.0.11.* | compat:libSDL-1.2.so.1.2.*) ;;
     real:* | compat:*)

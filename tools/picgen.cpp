@@ -1,13 +1,14 @@
 /* picgen: draws the game's five pictures and writes them as BMP files,
  * and the emblem at the desktop's and the web app's icon sizes as PNG
- * files.
+ * files and as a Windows icon.
  *
  *   picgen <root> <dejavu-dir>
  *
  * writes logo.bmp, over.bmp, paus.bmp, tumbrik2.bmp and sdllogo.bmp into
- * <root>/pix/, tumbrik-32.png, -48, -64, -128 and -256 into
- * <root>/dist/icons/, and tumbrik-192.png, -512 and tumbrik-maskable.png
- * into <root>/web/icons/. Text is set with FreeType from the DejaVu fonts;
+ * <root>/pix/, tumbrik-32.png, -48, -64, -128 and -256 and the Windows
+ * icon tumbrik.ico (16, 32, 48 and 256 pixels) into <root>/dist/icons/,
+ * and tumbrik-192.png, -512 and tumbrik-maskable.png into
+ * <root>/web/icons/. Text is set with FreeType from the DejaVu fonts;
  * blocks are drawn in the flat colours the game fills its cells with. Each
  * BMP is 8-bit paletted, the format SDL blits fastest with a colour key.
  * The output is the same byte for byte on every run: integer arithmetic
@@ -283,13 +284,22 @@ static bool writeBmp(const std::string &path, const Canvas &c)
  * every other pixel opaque. libpng writes no time stamp, so the bytes
  * depend on the pixels alone. */
 
-/* The libpng calls; a libpng error jumps back here and returns false. */
-static bool pngRows(png_structp png, png_infop info, FILE *f, int w, int h,
+/* The libpng calls, writing into `out`; a libpng error jumps back here and
+ * returns false. */
+static void pngAppend(png_structp png, png_bytep data, png_size_t n)
+{
+    auto *out = (std::vector<uint8_t> *)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + n);
+}
+
+static void pngFlush(png_structp) {}
+
+static bool pngRows(png_structp png, png_infop info, std::vector<uint8_t> &out, int w, int h,
                     const std::vector<png_byte> &rgba)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, pngAppend, pngFlush);
     png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
@@ -300,7 +310,8 @@ static bool pngRows(png_structp png, png_infop info, FILE *f, int w, int h,
     return true;
 }
 
-static bool writePng(const std::string &path, const Canvas &c, uint32_t key)
+/* The picture as PNG bytes, or an empty vector when libpng fails. */
+static std::vector<uint8_t> pngBytes(const Canvas &c, uint32_t key)
 {
     std::vector<png_byte> rgba(c.px.size() * 4);
     for (size_t i = 0; i < c.px.size(); i++) {
@@ -310,16 +321,110 @@ static bool writePng(const std::string &path, const Canvas &c, uint32_t key)
         rgba[i * 4 + 2] = (png_byte)v;
         rgba[i * 4 + 3] = v == key ? 0 : 255;
     }
-    FILE *f = fopen(path.c_str(), "wb");
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = f && info && pngRows(png, info, f, c.w, c.h, rgba);
+    if (!info || !pngRows(png, info, out, c.w, c.h, rgba))
+        out.clear();
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+static bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    FILE *f = bytes.empty() ? nullptr : fopen(path.c_str(), "wb");
+    bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && fclose(f) != 0)
         ok = false;
     if (!ok)
         fprintf(stderr, "picgen: can't write %s\n", path.c_str());
     return ok;
+}
+
+static bool writePng(const std::string &path, const Canvas &c, uint32_t key)
+{
+    return writeFile(path, pngBytes(c, key));
+}
+
+/* ==== ICO output ====
+ * The Windows program's icon: one file of several sizes. Up to 48 pixels
+ * each image is a 32-bit bitmap with its transparency mask, which every
+ * Windows reads; the 256-pixel one is PNG, as Windows keeps its large
+ * icons. Numbers are little-endian. */
+
+static void put16(std::vector<uint8_t> &v, uint32_t n)
+{
+    v.push_back((uint8_t)n);
+    v.push_back((uint8_t)(n >> 8));
+}
+
+static void put32(std::vector<uint8_t> &v, uint32_t n)
+{
+    put16(v, n & 0xFFFF);
+    put16(v, n >> 16);
+}
+
+/* A bitmap image of an icon: the info header with the height of colour and
+ * mask together, the BGRA pixels bottom row first, then the mask, one bit
+ * a pixel (1 transparent), rows padded to four bytes. */
+static std::vector<uint8_t> icoBitmap(const Canvas &c, uint32_t key)
+{
+    const int maskRow = (c.w + 31) / 32 * 4;
+    std::vector<uint8_t> v;
+    put32(v, 40);
+    put32(v, (uint32_t)c.w);
+    put32(v, (uint32_t)c.h * 2);
+    put16(v, 1);
+    put16(v, 32);
+    put32(v, 0);
+    put32(v, (uint32_t)(c.w * c.h * 4 + maskRow * c.h));
+    for (int i = 0; i < 4; i++)
+        put32(v, 0);
+    for (int y = c.h - 1; y >= 0; y--)
+        for (int x = 0; x < c.w; x++) {
+            uint32_t p = c.px[(size_t)y * c.w + x];
+            put32(v, p == key ? 0 : 0xFF000000 | p);
+        }
+    for (int y = c.h - 1; y >= 0; y--) {
+        std::vector<uint8_t> row(maskRow, 0);
+        for (int x = 0; x < c.w; x++)
+            if (c.px[(size_t)y * c.w + x] == key)
+                row[x / 8] |= (uint8_t)(0x80 >> (x % 8));
+        v.insert(v.end(), row.begin(), row.end());
+    }
+    return v;
+}
+
+/* The icon file: its header, one directory entry per image, the images. */
+static bool writeIco(const std::string &path, const std::vector<Canvas> &pics, uint32_t key)
+{
+    std::vector<std::vector<uint8_t>> images;
+    for (const Canvas &c : pics) {
+        images.push_back(c.w >= 256 ? pngBytes(c, key) : icoBitmap(c, key));
+        if (images.back().empty()) {
+            fprintf(stderr, "picgen: can't make the %d-pixel image of %s\n", c.w, path.c_str());
+            return false;
+        }
+    }
+    std::vector<uint8_t> v;
+    put16(v, 0);
+    put16(v, 1);
+    put16(v, (uint32_t)pics.size());
+    uint32_t offset = 6 + 16 * (uint32_t)pics.size();
+    for (size_t i = 0; i < pics.size(); i++) {
+        v.push_back((uint8_t)(pics[i].w & 0xFF));   /* 0 stands for 256 */
+        v.push_back((uint8_t)(pics[i].h & 0xFF));
+        v.push_back(0);
+        v.push_back(0);
+        put16(v, 1);
+        put16(v, 32);
+        put32(v, (uint32_t)images[i].size());
+        put32(v, offset);
+        offset += (uint32_t)images[i].size();
+    }
+    for (const std::vector<uint8_t> &image : images)
+        v.insert(v.end(), image.begin(), image.end());
+    return writeFile(path, v);
 }
 
 /* ==== The pictures ====
@@ -525,6 +630,11 @@ int main(int argc, char **argv)
         if (!writePng(path, drawEmblem(size), KEYBLUE))
             return 1;
     }
+    std::vector<Canvas> sizes;
+    for (int size : {16, 32, 48, 256})
+        sizes.push_back(drawEmblem(size));
+    if (!writeIco(root + "/dist/icons/tumbrik.ico", sizes, KEYBLUE))
+        return 1;
     /* The web app's icons: 192 and 512 are 6 and 16 times the 32-pixel
      * emblem. The maskable one is 9 times it on the page's ground: its
      * cells reach 135 * sqrt(2) = 191 pixels from the middle, inside the

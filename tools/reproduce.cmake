@@ -9,7 +9,7 @@ foreach(cmd "${FONTGEN};${OUT};${FONTS}" "${PICGEN};${OUT};${FONTS}" "${MUSICGEN
 endforeach()
 file(GLOB made RELATIVE ${OUT} ${OUT}/pix/* ${OUT}/sound/* ${OUT}/dist/icons/* ${OUT}/web/icons/*)
 list(LENGTH made count)
-if(count LESS 17)
+if(count LESS 18)
   message(FATAL_ERROR "Only ${count} assets were made: ${made}")
 endif()
 foreach(f ${made})

@@ -5,18 +5,26 @@
 # screenshots of the real window; the sound the game made goes to a file
 # and must not be silence.
 #
-#   play_through.sh <tumbrik binary> <repository root> <artefacts folder> [x11|wayland]
+#   play_through.sh <tumbrik binary> <repository root> <artefacts folder> [x11|x11-4k|wayland|wine]
 #
-# x11 (the default) plays in the X server; wayland plays in a Weston
+# x11 (the default) plays in the X server; x11-4k in one of 3840 x 2160,
+# where sdl12-compat shows the game in a window scaled twice by point
+# sampling, and every screenshot must be so; wayland plays in a Weston
 # compositor inside it, the game seeing only WAYLAND_DISPLAY, which takes
-# an SDL 1.2 with a Wayland driver (sdl12-compat).
+# an SDL 1.2 with a Wayland driver (sdl12-compat); wine plays the Windows
+# game (tumbrik.exe, its folder in place of the repository root) under
+# Wine in the X server, on the Wine prefix WINEPREFIX names.
 #
 # Screenshots, the game's output and its recorded sound stay in the
 # artefacts folder.
 set -u
-[ $# -eq 3 ] || [ $# -eq 4 ] ||
-    { echo "usage: $0 <tumbrik binary> <repository root> <artefacts folder> [x11|wayland]" >&2; exit 2; }
-session=${4:-x11}
+usage="usage: $0 <tumbrik binary> <repository root> <artefacts folder> [x11|x11-4k|wayland|wine]"
+[ $# -eq 3 ] || [ $# -eq 4 ] || { echo "$usage" >&2; exit 2; }
+case ${4:-x11} in
+x11 | wayland | wine) session=${4:-x11} ;;
+x11-4k) session=x11 x_screen=3840x2160x24 scale=2 ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$2" && pwd)
@@ -44,7 +52,7 @@ pause_gone() { [ "$(others "$SHOT" $PAUSE 111111 0000FF)" = 0 ]; }
 
 # ==== Start ====
 
-step "start: Xvfb, the game, its window ($session)"
+step "start: Xvfb, the game, its window (${4:-x11})"
 start_x
 [ "$session" = wayland ] && start_weston
 start_game

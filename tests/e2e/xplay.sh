@@ -14,7 +14,18 @@
 # session wayland: the game is a client of a Weston compositor that runs
 # as a window of the X server, and has no DISPLAY; keys go into Weston's
 # window and the screenshots are of it (start_weston).
+# session xwayland: the game is an X client of the XWayland that Weston
+# started (start_weston with --xwayland), and has no WAYLAND_DISPLAY.
+# session wine: `bin` is the Windows game, tumbrik.exe, run by Wine on the
+# prefix WINEPREFIX names (win/tests/wine.sh); `root` is its folder.
+#
+# x_screen is the X server's screen (1024x768x24 unless the caller sets
+# it), and scale the whole factor the game's window is expected to be
+# scaled by (1 unless the caller sets it): its screenshots must then be
+# its 580 x 400 frame scaled by point sampling, and are read as that frame.
 session=${session:-x11}
+x_screen=${x_screen:-1024x768x24}
+scale=${scale:-1}
 
 # shellcheck source=../sdllib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../sdllib.sh"
@@ -29,10 +40,11 @@ session=${session:-x11}
 need_tools() {
     local t missing=""
     for t in Xvfb xdotool xwininfo import "$IM" "$CMP" sox timeout \
-        $([ "$session" = wayland ] && echo weston); do
+        $([ "$session" = wayland ] && echo weston) $([ "$session" = wine ] && echo wine wineserver); do
         command -v "$t" >/dev/null 2>&1 || missing="$missing $t"
     done
     [ -z "$missing" ] || die "missing tools:$missing (./deps.sh test installs them)"
+    [ "$session" != wine ] || [ -n "${WINEPREFIX:-}" ] || die "WINEPREFIX names no Wine prefix"
 }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -65,6 +77,7 @@ wl_runtime=""
 # Whatever happens, neither the game nor the X server outlives the script.
 cleanup() {
     [ -n "$game_pid" ] && stop_process "$game_pid" 5
+    [ "$session" = wine ] && wineserver -k 2>/dev/null
     [ -n "$weston_pid" ] && stop_process "$weston_pid" 5
     stop_xvfb
     [ -n "$wl_runtime" ] && rm -rf "$wl_runtime"
@@ -76,20 +89,23 @@ trap 'exit 2' HUP INT TERM
 
 # The X server, with room for Weston's window, or the test fails.
 start_x() {
-    start_xvfb "$art" 1024x768x24 || die "Xvfb did not start"
+    start_xvfb "$art" "$x_screen" || die "Xvfb did not start"
 }
 
-# Weston in a window of the X server, with one output of the game's size
-# in its kiosk shell, which shows its one client over the whole output:
-# Weston's window then shows the game's frame pixel for pixel (the pixman
-# renderer copies without scaling). Its socket has a name of its own in a
-# private runtime folder. Sets wl_socket, wl_runtime and weston_win.
+# Weston in a window of the X server. Without arguments, one output of
+# the game's size in its kiosk shell, which shows its one client over the
+# whole output: Weston's window then shows the game's frame pixel for
+# pixel (the pixman renderer copies without scaling). Arguments are Weston
+# options in place of those of the shell, the output and the config. Its
+# socket has a name of its own in a private runtime folder. Sets
+# wl_socket, wl_runtime and weston_win, and xw_display when it started
+# XWayland.
 start_weston() {
     local end
+    [ $# -gt 0 ] || set -- --no-config --idle-time=0 --shell=kiosk-shell.so --width=580 --height=400
     wl_runtime=$(mktemp -d) && chmod 700 "$wl_runtime" || die "no runtime folder for Weston"
     wl_socket=tumbrik-e2e-$$
-    XDG_RUNTIME_DIR=$wl_runtime weston --no-config --backend=x11-backend.so \
-        --shell=kiosk-shell.so --width=580 --height=400 --use-pixman --idle-time=0 \
+    XDG_RUNTIME_DIR=$wl_runtime weston --backend=x11-backend.so --use-pixman "$@" \
         --socket="$wl_socket" >"$art/weston.log" 2>&1 &
     weston_pid=$!
     end=$(( $(now_ms) + 15000 ))
@@ -100,6 +116,7 @@ start_weston() {
         sleep 0.05
         weston_win=$(xdotool search --classname '^weston' 2>/dev/null | head -n 1)
     done
+    xw_display=$(sed -n 's/.*xserver listening on display \(:[0-9][0-9]*\).*/\1/p' "$art/weston.log")
 }
 
 # The game from the repository root, its sound going to a file, on the
@@ -107,9 +124,16 @@ start_weston() {
 # sanitizer report fails this one. The caches that SDL 2's OpenGL renderer
 # keeps (sdl12-compat) go into the artefacts folder, not the user's home.
 start_game() {
-    local display_env=(-u WAYLAND_DISPLAY)
+    local run display_env=(-u WAYLAND_DISPLAY)
     [ "$session" = wayland ] &&
         display_env=(-u DISPLAY WAYLAND_DISPLAY="$wl_socket" XDG_RUNTIME_DIR="$wl_runtime")
+    [ "$session" = xwayland ] && display_env=(-u WAYLAND_DISPLAY DISPLAY="$xw_display")
+    run=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$art/audio.raw" SDL_DISKAUDIODELAY=46 "$bin")
+    if [ "$session" = wine ]; then
+        wine_sound
+        display_env+=(-u SDL_AUDIODRIVER)
+        run=(HOME="$art/home" WINEDEBUG=-all,+loaddll wine "$bin")
+    fi
     rm -f "$art/audio.raw"
     mkdir -p "$art/cache" || die "no cache folder in $art"
     (
@@ -117,10 +141,29 @@ start_game() {
         exec env -u SDL_VIDEODRIVER "${display_env[@]}" XDG_CACHE_HOME="$art/cache" \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1" \
-            SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$art/audio.raw" SDL_DISKAUDIODELAY=46 \
-            "$bin"
+            "${run[@]}"
     ) >"$art/game.stdout" 2>"$art/game.stderr" &
     game_pid=$!
+}
+
+# Under Wine the game plays through Wine's own sound, which goes to ALSA's
+# default device; in the home the game gets, that device writes what it
+# is given to audio.raw as the disk driver does on Linux: 16-bit stereo at
+# 44100 Hz.
+wine_sound() {
+    mkdir -p "$art/home" || die "no home folder in $art"
+    cat >"$art/home/.asoundrc" <<EOF || die "couldn't write $art/home/.asoundrc"
+pcm.!default {
+    type plug
+    slave { pcm "tofile"; format S16_LE; rate 44100; channels 2 }
+}
+pcm.tofile {
+    type file
+    slave.pcm "null"
+    file "$art/audio.raw"
+    format "raw"
+}
+EOF
 }
 
 # Stop with the game's own exit status if it is gone.
@@ -146,8 +189,26 @@ wait_exit() {
     return 0
 }
 
-# The game's window: `win`, 580 x 400 and with the keyboard's focus, on
-# the game's own library. A loaded machine now and then resets a new X
+# The game's window, by its name, printed once it is there; false when
+# the game ended or 30 s passed first. An X server that has just started
+# resets itself whenever its last client leaves, and a search that falls
+# into such a reset (while the game opens and closes its first
+# connections) fails at once: it is made again.
+search_window() {
+    local end found
+    end=$(( $(now_ms) + 30000 ))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        found=$(timeout $(( (end - $(now_ms)) / 1000 + 1 )) \
+            xdotool search --sync --limit 1 --name '^Tumbrik$' 2>/dev/null | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# The game's window: `win`, 580 x 400 times the scale and with the
+# keyboard's focus, on the game's own library. A loaded machine now and then resets a new X
 # connection; the game then stops at once saying the display does not
 # answer. Start it again then, up to three times; any other early end
 # fails the test.
@@ -158,8 +219,7 @@ find_window() {
         return
     fi
     while :; do
-        win=$(timeout 30 xdotool search --sync --limit 1 --name '^Tumbrik$' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && break
+        win=$(search_window) && break
         if [ "$tries" -lt 3 ] && ! kill -0 "$game_pid" 2>/dev/null &&
             grep -q "does not answer" "$art/game.stderr"; then
             wait "$game_pid"
@@ -171,9 +231,28 @@ find_window() {
         die "no window named Tumbrik within 30 s"
     done
     size=$(xwininfo -id "$win" | awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w "x" h }')
-    [ "$size" = 580x400 ] || die "the window is $size, not 580x400"
+    [ "$size" = "$((580 * scale))x$((400 * scale))" ] ||
+        die "the window is $size, not $((580 * scale))x$((400 * scale))"
     timeout 10 xdotool windowfocus --sync "$win" || die "the window would not take the focus"
-    expect_sdl "$(sdl_in_maps "$game_pid")" || die "the game runs on the wrong libSDL-1.2"
+    if [ "$session" = wine ]; then
+        expect_sdl_dll || die "the game runs on the wrong SDL.dll"
+    else
+        expect_sdl "$(sdl_in_maps "$game_pid")" || die "the game runs on the wrong libSDL-1.2"
+    fi
+}
+
+# Under Wine the game must run on the SDL.dll beside it, as a Windows DLL
+# (native), not on one Wine brings: Wine's loader names every DLL it loads
+# on the game's stderr, the Unix path /a/b as Z:\\a\\b.
+expect_sdl_dll() {
+    local want
+    want="Z:$(printf '%s' "$root/SDL.dll" | sed 's|/|\\\\|g')"
+    if ! grep -F "Loaded L\"$want\" at " "$art/game.stderr" | grep -q ': native$'; then
+        echo "FAIL: Wine did not load $root/SDL.dll as a native DLL; of SDL it loaded:"
+        grep 'loaddll.*SDL' "$art/game.stderr"
+        return 1
+    fi
+    echo "SDL.dll loaded: $root/SDL.dll (native), as meant"
 }
 
 # On Wayland, Weston's window is the game's once the game's grey shows in
@@ -207,6 +286,7 @@ hold() {
 # ==== Screenshots ====
 
 # shot NAME: the window into $art as NNN-NAME.png, its path in $SHOT.
+# A scaled window's screenshot stays beside it as NNN-NAME.scaled.png.
 shot_no=0
 shot() {
     shot_no=$((shot_no + 1))
@@ -214,6 +294,20 @@ shot() {
     import -window "$win" "$SHOT" 2>>"$art/import.log" ||
         import -window "$win" "$SHOT" 2>>"$art/import.log" ||
         { expect_alive; die "import could not take a screenshot"; }
+    [ "$scale" = 1 ] || unscale
+}
+
+# The frame in $SHOT's scaled screenshot: every square of scale x scale
+# pixels one colour, which makes the screenshot the frame scaled by point
+# sampling (ImageMagick's -sample both ways gives it back unchanged). One
+# ImageMagick run, so that a shot is not much slower than unscaled ones.
+unscale() {
+    local big=${SHOT%.png}.scaled.png
+    mv "$SHOT" "$big"
+    [ "$("$IM" "$big" \( +clone -sample 580x400! -write "$SHOT" \
+        -sample "$((580 * scale))x$((400 * scale))!" \) \
+        -compose difference -composite -format '%[fx:maxima]' info:)" = 0 ] ||
+        die "$big is not a 580x400 frame scaled $scale times by point sampling"
 }
 
 # until_shot SECONDS NAME PREDICATE [ARGS]: take screenshots until

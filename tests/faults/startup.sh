@@ -174,6 +174,11 @@ if sanitizer_report "$err" >/dev/null; then
     echo "FAIL: a sanitizer report"
     fail=1
 fi
+# A display that is not there is given a second before the game says so.
+if [ "$run" = nox ] && [ "$elapsed" -gt 1500 ]; then
+    echo "FAIL: the game took $elapsed ms to give up, more than 1500"
+    fail=1
+fi
 if [ "$STATUS" != "$want" ]; then
     echo "FAIL: exit status $STATUS, expected $want"
     fail=1

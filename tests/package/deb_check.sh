@@ -36,6 +36,8 @@ echo "Depends: $depends"
 for lib in libc6 libsdl1.2debian libsdl-mixer1.2; do
     [[ ", $depends" == *", $lib "* ]] || die "Depends does not name $lib"
 done
+# The launcher takes sdl12-compat from its private folder where it is.
+[ "$(dpkg-deb -f "$deb" Recommends)" = libsdl1.2-compat ] || die "Recommends is not libsdl1.2-compat"
 
 step "unpacked into a scratch root: Debian's layout for games"
 dpkg-deb -x "$deb" "$out/root" || die "dpkg-deb -x failed"

@@ -3,6 +3,8 @@
 # emblem with its key colour transparent, and the 64, 128 and 256-pixel
 # ones are it with each pixel made a 2, 4 or 8-pixel square. The 48-pixel
 # one is drawn at its size; it must be 48 x 48 with a transparent margin.
+# The Windows icon tumbrik.ico holds 16, 32, 48 and 256 pixels: the 32 one
+# the emblem, the 48 and 256 ones the desktop's.
 #   icons_check.sh <repository root>
 set -eu
 icons=$1/dist/icons
@@ -29,4 +31,11 @@ for factor in 2 4 8; do
 done
 corner=$("$IM" "$icons/tumbrik-48.png" -format '%[fx:p{0,0}.a]' info:)
 [ "$corner" = 0 ] || fail "the corner of tumbrik-48.png is not transparent"
-echo "icons_check: five sizes; 64, 128 and 256 are the emblem in whole-pixel squares"
+ico=$icons/tumbrik.ico
+got=$(identify -format '%wx%h ' "$ico") || fail "can't read tumbrik.ico"
+[ "$got" = "16x16 32x32 48x48 256x256 " ] || fail "tumbrik.ico holds $got, not 16, 32, 48 and 256 pixels"
+for pair in "1 $scratch/emblem.png" "2 $icons/tumbrik-48.png" "3 $icons/tumbrik-256.png"; do
+    n=$(differ "$ico[${pair%% *}]" "${pair#* }")
+    [ "$n" = 0 ] || fail "image ${pair%% *} of tumbrik.ico differs from ${pair#* } in $n pixels"
+done
+echo "icons_check: five sizes; 64, 128 and 256 are the emblem in whole-pixel squares; tumbrik.ico holds it too"
