@@ -1,12 +1,14 @@
 /* picgen: draws the game's five pictures and writes them as BMP files,
- * and the emblem at the desktop's icon sizes as PNG files and as a Windows
- * icon.
+ * and the emblem at the desktop's and the web app's icon sizes as PNG
+ * files and as a Windows icon.
  *
  *   picgen <root> <dejavu-dir>
  *
  * writes logo.bmp, over.bmp, paus.bmp, tumbrik2.bmp and sdllogo.bmp into
- * <root>/pix/, and tumbrik-32.png, -48, -64, -128 and -256 and the Windows
- * icon tumbrik.ico (16, 32, 48 and 256 pixels) into <root>/dist/icons/. Text is set with FreeType from the DejaVu fonts;
+ * <root>/pix/, tumbrik-32.png, -48, -64, -128 and -256 and the Windows
+ * icon tumbrik.ico (16, 32, 48 and 256 pixels) into <root>/dist/icons/,
+ * and tumbrik-192.png, -512 and tumbrik-maskable.png into
+ * <root>/web/icons/. Text is set with FreeType from the DejaVu fonts;
  * blocks are drawn in the flat colours the game fills its cells with. Each
  * BMP is 8-bit paletted, the format SDL blits fastest with a colour key.
  * The output is the same byte for byte on every run: integer arithmetic
@@ -24,13 +26,15 @@
 #include "bmpfile.h"
 
 /* ==== Colours ====
- * The game's own palette, as raw 0xRRGGBB values, and the colour keys. */
+ * The game's own palette and its web page's ground, as raw 0xRRGGBB
+ * values, and the colour keys. */
 
 static const uint32_t WINDOW  = 0xAAAAAA;  /* the window behind everything */
 static const uint32_t WELL    = 0x111111;  /* the well */
 static const uint32_t PILE    = 0x00FF00;  /* filled cells */
 static const uint32_t PIECE   = 0x0000FF;  /* the falling piece */
 static const uint32_t PREVIEW = 0xFFFFFF;  /* the next piece */
+static const uint32_t PAGE    = 0x333333;  /* the web page around the window */
 
 static const uint32_t MAGENTA = 0xFF00FF;  /* key of logo, over and paus */
 static const uint32_t KEYBLUE = 0x0000FF;  /* key of the emblem */
@@ -542,6 +546,23 @@ static Canvas drawEmblem(int size)
     return c;
 }
 
+/* The emblem drawn at `size` in the middle of a square of `side` pixels
+ * of solid ground, with no transparent pixel: an icon that a launcher
+ * may cut to any shape. */
+static Canvas emblemOnGround(int size, int side, uint32_t ground)
+{
+    Canvas emblem = drawEmblem(size);
+    Canvas c = newCanvas(side, side, ground);
+    int at = (side - size) / 2;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            uint32_t v = emblem.px[(size_t)y * size + x];
+            if (v != KEYBLUE)
+                fillRect(c, at + x, at + y, 1, 1, v);
+        }
+    return c;
+}
+
 /* A small badge, "made with SDL", filling the window's bottom right corner. */
 static Canvas drawSdlBadge(const Fonts &f)
 {
@@ -613,6 +634,18 @@ int main(int argc, char **argv)
     for (int size : {16, 32, 48, 256})
         sizes.push_back(drawEmblem(size));
     if (!writeIco(root + "/dist/icons/tumbrik.ico", sizes, KEYBLUE))
+        return 1;
+    /* The web app's icons: 192 and 512 are 6 and 16 times the 32-pixel
+     * emblem. The maskable one is 9 times it on the page's ground: its
+     * cells reach 135 * sqrt(2) = 191 pixels from the middle, inside the
+     * circle of radius 205 (40% of 512) that every mask keeps. */
+    for (int size : {192, 512}) {
+        std::string path = root + "/web/icons/tumbrik-" + std::to_string(size) + ".png";
+        if (!writePng(path, drawEmblem(size), KEYBLUE))
+            return 1;
+    }
+    if (!writePng(root + "/web/icons/tumbrik-maskable.png", emblemOnGround(288, 512, PAGE),
+                  KEYBLUE))
         return 1;
 
     FT_Done_Face(f.bold);

@@ -9,9 +9,10 @@
 #include "main.h"
 
 extern "C" {
-/* In library.js: key-downs only for real presses; the page counts
- * passes and hears when the game has ended. */
+/* In library.js: key-downs only for real presses, no unload listener
+ * while on; the page counts passes and hears when the game has ended. */
 void web_ignore_repeats();
+void web_skip_unload(int on);
 void web_passed();
 void web_ended();
 }
@@ -42,6 +43,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_state()
     return line;
 }
 
+/* Whether a game runs, neither paused nor ended: the page pauses it
+ * when it is hidden. Reads Gameover, paus and done. */
+extern "C" EMSCRIPTEN_KEEPALIVE int web_playing()
+{
+    return Gameover == 'b' && paus == 'o' && !done;
+}
+
 /* Where the board lives, so that the page's test can lay out full rows
  * and have the game clear them. */
 extern "C" EMSCRIPTEN_KEEPALIVE char *web_board()
@@ -61,7 +69,9 @@ int main()
         return 1;
     }
     web_ignore_repeats();
+    web_skip_unload(1);
     StartUp();
+    web_skip_unload(0);
     emscripten_set_main_loop(pass, 0, 1);
     return 0;
 }

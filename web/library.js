@@ -6,21 +6,92 @@
 mergeInto(LibraryManager.library, {
   // ==== Pictures ====
 
+  // An opaque pixel as the 32-bit word of its red, green, blue and alpha
+  // bytes (WebAssembly's memory and the pages' pixels are little-endian).
+  $opaque: function(r, g, b) {
+    return (r | g << 8 | b << 16 | 255 << 24) >>> 0;
+  },
+
+  // BMP pictures decoded as SDL 1.2 reads them: rows of 1, 4 or 8 bits
+  // through the palette, or of 24 or 32 bits blue first, bottom row first
+  // unless the height is negative (the game has checked the header; a
+  // 16-bit picture is left to the browser's SDL, which refuses it). Each
+  // preloaded picture is decoded while the site's data comes in, in a
+  // step of its own, so that the game's start-up only builds surfaces.
+  $Pictures__deps: ['$opaque'],
+  $Pictures__postset: "Module['preloadPlugins'] = Module['preloadPlugins'] || [];" +
+                      "Module['preloadPlugins'].unshift(Pictures.plugin);",
+  $Pictures: {
+    decoded: {},        // absolute path -> ImageData
+
+    plugin: {
+      'canHandle': function(name) { return /\.bmp$/i.test(name); },
+      'handle': function(bytes, name, onload) {
+        setTimeout(function() {
+          Pictures.decoded[name] = Pictures.decode(bytes);
+          onload(bytes);
+        });
+      },
+    },
+
+    // An ImageData of the picture, or null for a kind left to SDL.
+    decode: function(bytes) {
+      var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      var offset = view.getUint32(10, true), header = view.getUint32(14, true);
+      var width = view.getInt32(18, true), rows = view.getInt32(22, true);
+      var bits = view.getUint16(28, true), colours = view.getUint32(46, true) || (bits <= 8 ? 1 << bits : 0);
+      if (bits === 16) return null;
+      var height = Math.abs(rows), pitch = Math.floor((width * bits + 31) / 32) * 4;
+      var image = new ImageData(width, height), words = new Uint32Array(image.data.buffer);
+      var colour = function(at) { return opaque(bytes[at + 2], bytes[at + 1], bytes[at]); };
+      var palette = [];
+      for (var i = 0; i < colours; i++) palette.push(colour(14 + header + 4 * i));
+      for (var y = 0; y < height; y++) {
+        var row = offset + (rows > 0 ? height - 1 - y : y) * pitch;
+        for (var x = 0; x < width; x++) {
+          words[y * width + x] = bits > 8 ? colour(row + x * (bits >> 3))
+            : palette[(bytes[row + (x * bits >> 3)] >> (8 - bits - (x * bits & 7))) & ((1 << bits) - 1)];
+        }
+      }
+      return image;
+    },
+  },
+
+  // A picture from the file the stream names, decoded already or now. Its
+  // pixels go into the surface's canvas and stay as its locked image, as
+  // the browser's SDL keeps a picture just loaded.
+  SDL_LoadBMP_RW__deps: ['$SDL', '$FS', '$Pictures', 'SDL_FreeRW', 'IMG_Load_RW'],
+  SDL_LoadBMP_RW: function(rw, freesrc) {
+    var stream = SDL.rwops[rw];
+    if (!stream || !stream.filename) return _IMG_Load_RW(rw, freesrc);
+    var path = FS.lookupPath(stream.filename).path;
+    var image = Pictures.decoded[path] || Pictures.decode(FS.readFile(path));
+    if (!image) return _IMG_Load_RW(rw, freesrc);
+    if (freesrc) _SDL_FreeRW(rw);
+    var surf = SDL.makeSurface(image.width, image.height, 0, false, 'load:' + stream.filename);
+    var data = SDL.surfaces[surf];
+    data.ctx.putImageData(image, 0, 0);
+    data.image = image;
+    HEAPU8.set(image.data, data.buffer);
+    return surf;
+  },
+
   // A colour key makes every pixel of exactly that colour transparent.
   // Pictures live in canvases, so the key becomes alpha 0 on a copy of
   // the unkeyed pixels: a second key replaces the first, no key restores.
-  // A picture just loaded has its pixels read back already (SDL locks it
-  // once); a second read of the same canvas has the browser warn.
-  SDL_SetColorKey__deps: ['$SDL'],
+  // A picture just loaded has its pixels kept already (SDL_LoadBMP_RW);
+  // a second read of the same canvas has the browser warn.
+  SDL_SetColorKey__deps: ['$SDL', '$opaque'],
   SDL_SetColorKey: function(surf, flag, key) {
     var data = SDL.surfaces[surf];
     if (!data.unkeyed)
       data.unkeyed = data.image || data.ctx.getImageData(0, 0, data.width, data.height);
     var keyed = new ImageData(new Uint8ClampedArray(data.unkeyed.data), data.width, data.height);
     if (flag & 0x20000 /* SDL_SRCCOLORKEY */) {
-      var p = keyed.data, r = key & 255, g = (key >> 8) & 255, b = (key >> 16) & 255;
-      for (var i = 0; i < p.length; i += 4)
-        if (p[i] === r && p[i + 1] === g && p[i + 2] === b) p[i + 3] = 0;
+      var words = new Uint32Array(keyed.data.buffer);
+      var match = opaque(key & 255, (key >> 8) & 255, (key >> 16) & 255);
+      for (var i = 0; i < words.length; i++)
+        if (words[i] === match) words[i] &= 0x00FFFFFF;
     }
     data.ctx.putImageData(keyed, 0, 0);
     return 0;
@@ -96,6 +167,21 @@ mergeInto(LibraryManager.library, {
     };
   },
 
+  // SDL_Init listens for the page's unload, to run one last pass; the
+  // game has nothing to do then, and a page with an unload listener is
+  // kept out of the browser's back-forward cache (the listener is
+  // deprecated). While on, the window takes every listener but that one.
+  web_skip_unload: function(on) {
+    if (!on) {
+      delete window.addEventListener;
+      return;
+    }
+    var add = EventTarget.prototype.addEventListener;
+    window.addEventListener = function(type, listener, options) {
+      if (type !== 'unload') add.call(window, type, listener, options);
+    };
+  },
+
   // ==== The page ====
 
   // Passes counted, and when the first one was drawn, for the page.
@@ -114,11 +200,15 @@ mergeInto(LibraryManager.library, {
   // pressed a key or clicked, so the audio context is made then
   // (Module.startSound); until then the music counts as playing from the
   // start and begins when the context does, and a chime holds its channel
-  // for its length without sounding. Sounds are decoded once, off-line.
+  // for its length without sounding. Module.holdSound suspends the
+  // context while the page is out of sight. Sounds are decoded once,
+  // off-line.
   $Mixer__postset: "Module['startSound'] = function() { Mixer.start(); };" +
+                   "Module['holdSound'] = function() { Mixer.hold(); };" +
                    "Module['mixer'] = Mixer;",
   $Mixer: {
     context: null,
+    decoder: null,      // the off-line context that decodes
     open: false,
     sounds: [null],     // id -> { buffer } once decoded; 0 is NULL
     music: null,        // { id, node } while music plays (node null while held)
@@ -126,13 +216,17 @@ mergeInto(LibraryManager.library, {
     sounding: 0,        // sources playing now
     chimes: 0,          // chunks ever played on a channel
 
+    // In a step of its own after the game's start-up, on one off-line
+    // context for every sound.
     decode: function(bytes, sound) {
-      var offline = new OfflineAudioContext(2, 1, 44100);
-      offline.decodeAudioData(bytes.slice().buffer).then(function(buffer) {
-        sound.buffer = buffer;
-        if (Mixer.music && Mixer.sounds[Mixer.music.id] === sound) Mixer.startMusic();
-      }, function(e) {
-        err('Couldn\'t decode a sound: ' + e);
+      setTimeout(function() {
+        if (!Mixer.decoder) Mixer.decoder = new OfflineAudioContext(2, 1, 44100);
+        Mixer.decoder.decodeAudioData(bytes.buffer).then(function(buffer) {
+          sound.buffer = buffer;
+          if (Mixer.music && Mixer.sounds[Mixer.music.id] === sound) Mixer.startMusic();
+        }, function(e) {
+          err('Couldn\'t decode a sound: ' + e);
+        });
       });
     },
 
@@ -182,6 +276,12 @@ mergeInto(LibraryManager.library, {
       if (!Mixer.context) Mixer.context = new AudioContext();
       if (Mixer.context.state === 'suspended') Mixer.context.resume();
       if (Mixer.open && Mixer.music) Mixer.startMusic();
+    },
+
+    // The audio clock stopped, every sound held where it is (the page is
+    // out of sight); start resumes it.
+    hold: function() {
+      if (Mixer.context) Mixer.context.suspend();
     },
   },
 
