@@ -566,8 +566,11 @@ async function update() {
   const second = await open(null);
   await load(second, server.url);
   check(!(await second.content()).includes('the next build'), 'a page got the new build while the old one was open');
+  // A navigation makes the browser look for a new worker, but when is its
+  // own affair; a site's page asks at once, as the player's reload would.
+  await second.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
   await second.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
-                               { timeout: 10000 });
+                               { timeout: 20000 });
   const both = await second.evaluate(() => caches.keys());
   check(both.length === 2 && both.includes(old) && both.includes(next), `the caches are ${both}, not ${old} and ${next}`);
   await first.close();
