@@ -15,7 +15,7 @@
 // the CPU slowed 4 times (a low-end phone) are recorded with their
 // verdicts and fail it only with TUMBRIK_WEB_BUDGETS=1.
 import { createHash } from 'node:crypto';
-import { appendFileSync, cpSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { budget, canvasShot, check, checkBudgets, differ, im, launch, listen, named, passesPerSecond, runTest,
          serve, shot, sleep, state, step, until } from './harness.mjs';
@@ -523,6 +523,12 @@ async function update() {
   appendFileSync(join(dir, 'index.html'), '<!-- the next build -->\n');
   const next = cacheName(dir);
   writeFileSync(join(dir, 'sw.js'), readFileSync(join(dir, 'sw.js'), 'utf8').replace(old, next));
+  // Python's server dates a file to the second and answers a revalidation
+  // "not modified" while the file is no newer than that: a new build
+  // written within the old one's second would never reach the browser, so
+  // its files are dated a second on.
+  const later = new Date(Date.now() + 1000);
+  for (const f of ['index.html', 'sw.js']) utimesSync(join(dir, f), later, later);
   const second = await open(null);
   await load(second, server.url);
   check(!(await second.content()).includes('the next build'), 'a page got the new build while the old one was open');
