@@ -14,15 +14,11 @@
 // test only with TUMBRIK_WEB_BUDGETS=1 (benchmarks/web.sh): beside other
 // tests on a busy machine they tell of the load, not of the site.
 import { join } from 'node:path';
-import { budget, canvasShot, check, checkBudgets, differ, launch, listen, named, passesPerSecond, runTest,
-         serve, shot, sleep, state, step, until } from './harness.mjs';
+import { args, budget, canvasShot, check, checkBudgets, differ, launch, listen, named, passesPerSecond,
+         runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
 
-const [site, art, reference, profile] = process.argv.slice(2);
-if (!profile) {
-  console.error('usage: node browser_test.mjs <site folder> <artefacts folder> <desktop title png> <profile folder>');
-  process.exit(2);
-}
-
+const [site, art, reference, profile] =
+  args('node browser_test.mjs <site folder> <artefacts folder> <desktop title png> <profile folder>');
 named('web_browser');
 const metrics = { budgets: {} };
 const problems = [];   // console errors and warnings, page errors, failed requests

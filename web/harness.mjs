@@ -56,6 +56,17 @@ export function stopServers() {
   servers.clear();
 }
 
+// The script's arguments, as many as its usage names in <>; short of
+// them, the usage and exit 2.
+export function args(usage) {
+  const given = process.argv.slice(2);
+  if (given.length < usage.match(/<[^>]+>/g).length) {
+    console.error(`usage: ${usage}`);
+    process.exit(2);
+  }
+  return given;
+}
+
 // The test's name and the step it is in, for its messages; a signal from
 // outside (the script's clean-up, CTest's time limit) ends the servers and
 // whatever `stop` ends (puppeteer's own exit handler ends its Chromium).

@@ -17,14 +17,11 @@
 import { createHash } from 'node:crypto';
 import { appendFileSync, cpSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { budget, canvasShot, check, checkBudgets, differ, im, launch, listen, named, passesPerSecond, runTest,
-         serve, shot, sleep, state, step, until } from './harness.mjs';
+import { args, budget, canvasShot, check, checkBudgets, differ, im, launch, listen, named, passesPerSecond,
+         runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
 
-const [site, art, profile, root] = process.argv.slice(2);
-if (!root) {
-  console.error('usage: node screens_test.mjs <site folder> <artefacts folder> <profile folder> <repository root>');
-  process.exit(2);
-}
+const [site, art, profile, root] =
+  args('node screens_test.mjs <site folder> <artefacts folder> <profile folder> <repository root>');
 named('web_screens');
 const metrics = { devices: {}, budgets: {} };
 const problems = [];   // console errors and warnings, page errors, failed requests
