@@ -24,7 +24,7 @@ export const chromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--
 // The site as a player gets it: Python's static server on 127.0.0.1, on a
 // port it picks itself and names on its first line. Resolves to
 // { url, stop }; the server is in `servers` from the moment it is spawned,
-// so that stopAll ends it however its start goes.
+// so that stopServers ends it however its start goes.
 const servers = new Set();
 export function serve(site) {
   const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1',
