@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-export class Failure extends Error {}
+class Failure extends Error {}
 export function check(ok, why) {
   if (!ok) throw new Failure(why);
 }
@@ -94,8 +94,8 @@ export function failed(e) {
 // their verdicts; a miss is listed in `missed`, which fails the run at
 // its end only when the budgets are enforced (TUMBRIK_WEB_BUDGETS=1): beside
 // other tests on a busy machine they tell of the load, not of the site.
-export const enforceBudgets = process.env.TUMBRIK_WEB_BUDGETS === '1';
-export const missed = [];
+const enforceBudgets = process.env.TUMBRIK_WEB_BUDGETS === '1';
+const missed = [];
 export function budget(budgets, name, measured, unit, limit, ok) {
   const verdict = ok ? 'ok' : 'MISSED';
   budgets[name] = { measured, unit, budget: limit, verdict };

@@ -401,12 +401,16 @@ async function hidden(page) {
 
 async function stall(page) {
   step('the main thread stalled 6 s over a pile: the piece moves no more than 9 pixels');
-  const [was, wasBoard] = await newGameOnPile(page);
-  const now = await page.evaluate(async () => {
-    const passes = Module.passes, end = performance.now() + 6000;
+  const [, wasBoard] = await newGameOnPile(page);
+  // Where the piece was is read in the same task as the stall, so that no
+  // pass of a busy machine comes between them: what moves it is the first
+  // pass after the stall alone.
+  const [was, now] = await page.evaluate(async () => {
+    const read = () => JSON.parse(UTF8ToString(Module._web_state()));
+    const before = read(), passes = Module.passes, end = performance.now() + 6000;
     while (performance.now() < end);
     while (Module.passes === passes) await new Promise((r) => setTimeout(r, 0));
-    return JSON.parse(UTF8ToString(Module._web_state()));
+    return [before, read()];
   });
   check(now.screen === 'b', `the stall ended the game: ${JSON.stringify(now)}`);
   samePlace('after a 6 s stall', was, now, wasBoard, await board(page));
