@@ -55,7 +55,8 @@ echo "site: $raw bytes, $gz bytes gzip-compressed" | tee "$work/artefacts/site-s
 
 step "puppeteer-core from the lock file"
 mkdir -p "$work/runner"
-cp "$here/package.json" "$here/package-lock.json" "$here/browser_test.mjs" "$work/runner/"
+cp "$here/package.json" "$here/package-lock.json" "$here/harness.mjs" "$here/browser_test.mjs" \
+    "$work/runner/"
 (cd "$work/runner" &&
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --cache "$work/npm-cache" --ignore-scripts --no-audit --no-fund) \
     >"$work/artefacts/npm.log" 2>&1 || die "npm ci failed: $(tail -n 20 "$work/artefacts/npm.log")"

@@ -16,14 +16,10 @@ import { join } from 'node:path';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
-import { budget, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep, step,
+import { args, budget, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep, step,
          stopServers } from './harness.mjs';
 
-const [site, art, profiles] = process.argv.slice(2);
-if (!profiles) {
-  console.error('usage: node lighthouse.mjs <site folder> <artefacts folder> <profiles folder>');
-  process.exit(2);
-}
+const [site, art, profiles] = args('node lighthouse.mjs <site folder> <artefacts folder> <profiles folder>');
 named('web_lighthouse', () => chromeLauncher.killAll());
 const runs = Number(process.env.TUMBRIK_LIGHTHOUSE_RUNS || 1);
 

@@ -14,44 +14,20 @@
 // The layout budgets fail the test on every run; the timing figures with
 // the CPU slowed 4 times (a low-end phone) are recorded with their
 // verdicts and fail it only with TUMBRIK_WEB_BUDGETS=1.
-import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { appendFileSync, cpSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, cpSync, readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
-import { Failure, budget, check, checkBudgets, chromium, chromiumFlags, failed, named, serve, sleep,
-         state, step, stopServers, until } from './harness.mjs';
+import { args, budget, canvasShot, check, checkBudgets, differ, im, launch, listen, named, passesPerSecond,
+         runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
 
-const [site, art, profile, root] = process.argv.slice(2);
-if (!root) {
-  console.error('usage: node screens_test.mjs <site folder> <artefacts folder> <profile folder> <repository root>');
-  process.exit(2);
-}
+const [site, art, profile, root] =
+  args('node screens_test.mjs <site folder> <artefacts folder> <profile folder> <repository root>');
 named('web_screens');
 const metrics = { devices: {}, budgets: {} };
 const problems = [];   // console errors and warnings, page errors, failed requests
-let browser, url, shotNo = 0;
+let browser, url;
 
 // ==== Pictures ====
-
-const IM = ['convert-im6.q16', 'convert'].find((c) => {
-  try { execFileSync('sh', ['-c', `command -v ${c}`]); return true; } catch { return false; }
-});
-const im = (args) => execFileSync(IM, args, { encoding: 'utf8', maxBuffer: 1 << 26 });
-
-async function shot(page, name) {
-  shotNo++;
-  const path = join(art, `${String(shotNo).padStart(3, '0')}-${name}.png`);
-  await page.screenshot({ path });
-  return path;
-}
-
-// The canvas's own pixels, exactly as the game drew them, as a PNG file.
-async function canvasShot(page, path) {
-  const data = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
-  writeFileSync(path, Buffer.from(data.split(',')[1], 'base64'));
-  return path;
-}
 
 // The colours of a picture (or of the part `crop` of it) as '#rrggbb'.
 function colours(path, crop) {
@@ -60,32 +36,13 @@ function colours(path, crop) {
   return new Set(text.match(/#[0-9A-F]{6}/gi).map((c) => c.toUpperCase()));
 }
 
-// How many pixels of two pictures differ (ImageMagick's compare).
-function differ(a, b) {
-  const cmp = IM.replace('convert', 'compare');
-  try {
-    execFileSync(cmp, ['-metric', 'AE', a, b, 'null:'], { stdio: ['ignore', 'ignore', 'pipe'] });
-    return 0;
-  } catch (e) {
-    const n = parseFloat(String(e.stderr));
-    if (Number.isNaN(n)) throw new Failure(`compare could not compare ${a} and ${b}: ${e.stderr}`);
-    return n;
-  }
-}
-
 // ==== Pages ====
 
 // A page that reports its problems, on the device (or the plain window).
 async function open(device) {
   const page = await browser.newPage();
   await page.bringToFront();
-  page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning')
-      problems.push(`console ${m.type()}: ${m.text()}`);
-  });
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+  listen(page, problems);
   if (device) {
     await page.setViewport({ width: device.width, height: device.height, deviceScaleFactor: device.ratio,
                              isMobile: !!device.touch, hasTouch: !!device.touch,
@@ -181,7 +138,7 @@ async function checkSharp(page, d, l) {
   await page.evaluate(() => Module.pauseMainLoop());
   await sleep(100);
   const drawn = await canvasShot(page, join(art, `${d.name}-canvas.png`));
-  const screen = await shot(page, d.name);
+  const screen = await shot(page, art, d.name);
   await page.evaluate(() => Module.resumeMainLoop());
   const r = l.ratio, c = l.canvas;
   const [x, y, w, h] = [c.x * r, c.y * r, c.w * r, c.h * r].map(Math.round);
@@ -254,7 +211,7 @@ async function touchGame(page, d) {
   check(await keyState(page, 37) === 0, `${d.name}: Left stayed down after the finger lifted`);
   await sleep(100);
   check((await state(page)).x === left.x, `${d.name}: the piece slid on after the finger lifted`);
-  await shot(page, `${d.name}-left`);
+  await shot(page, art, `${d.name}-left`);
 
   step(`${d.name}: a finger sliding off Right lets it go; a cancelled touch too`);
   finger = await page.touchscreen.touchStart(...await button(page, 'ArrowRight'));
@@ -289,14 +246,14 @@ async function touchGame(page, d) {
   const after = { n: 'w', w: 's', s: 'o', o: 'n' }[s.rot];
   check(both.x > s.x + 10 && both.rot === after,
         `${d.name}: Right held with a turn moved x ${s.x} -> ${both.x}, rot ${s.rot} -> ${both.rot}`);
-  await shot(page, `${d.name}-two-fingers`);
+  await shot(page, art, `${d.name}-two-fingers`);
 
   step(`${d.name}: the pause button pauses and resumes`);
   await tap(page, 'F3');
   s = await until(page, 1000, (t) => t.paus === 'i', `${d.name}: the pause button did not pause`);
   await sleep(300);
   check((await state(page)).y === s.y, `${d.name}: the piece fell while paused`);
-  await shot(page, `${d.name}-paused`);
+  await shot(page, art, `${d.name}-paused`);
   await tap(page, 'F3');
   await until(page, 1000, (t) => t.paus === 'o', `${d.name}: the pause button did not resume`);
 
@@ -324,12 +281,12 @@ async function touchGame(page, d) {
     while ((s = await state(page)).screen === 'b' && await filled() === before && Date.now() < end) await sleep(20);
     check(s.screen !== 'b' || await filled() !== before,
           `${d.name}: the drop button did not land the piece (drop ${drops}, state ${JSON.stringify(s)})`);
-    if (drops === 4) await shot(page, `${d.name}-playing`);
+    if (drops === 4) await shot(page, art, `${d.name}-playing`);
     await sleep(150);
     s = await state(page);
   }
   check(s.screen === 'c', `${d.name}: no game over after ${drops} drops`);
-  await shot(page, `${d.name}-game-over`);
+  await shot(page, art, `${d.name}-game-over`);
 
   step(`${d.name}: a new game by touch`);
   await tap(page, 'F2');
@@ -358,7 +315,7 @@ async function fullscreen(page, name) {
         `${name}: fullscreen cut the game off: ${JSON.stringify(full.canvas)} in ${full.width} x ${full.height}`);
   check(full.canvas.w >= 0.75 * full.width || full.canvas.h >= 0.75 * full.height,
         `${name}: the game is not fitted to the fullscreen ${full.width} x ${full.height}: ${JSON.stringify(full.canvas)}`);
-  await shot(page, `${name}-fullscreen`);
+  await shot(page, art, `${name}-fullscreen`);
   const asked = await page.evaluate(() => window.asked);
   await page.click('[data-action="fullscreen"]');
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: 3000 });
@@ -431,7 +388,7 @@ async function hidden(page) {
   await page.waitForFunction(() => Module.mixer.context.state === 'running', { timeout: 3000 });
   await sleep(300);
   check((await state(page)).y === back.y, 'the piece fell on the pause screen');
-  await shot(page, 'back-from-another-tab');
+  await shot(page, art, 'back-from-another-tab');
 
   step('F3 resumes the game');
   await page.keyboard.press('F3');
@@ -444,17 +401,21 @@ async function hidden(page) {
 
 async function stall(page) {
   step('the main thread stalled 6 s over a pile: the piece moves no more than 9 pixels');
-  const [was, wasBoard] = await newGameOnPile(page);
-  const now = await page.evaluate(async () => {
-    const passes = Module.passes, end = performance.now() + 6000;
+  const [, wasBoard] = await newGameOnPile(page);
+  // Where the piece was is read in the same task as the stall, so that no
+  // pass of a busy machine comes between them: what moves it is the first
+  // pass after the stall alone.
+  const [was, now] = await page.evaluate(async () => {
+    const read = () => JSON.parse(UTF8ToString(Module._web_state()));
+    const before = read(), passes = Module.passes, end = performance.now() + 6000;
     while (performance.now() < end);
     while (Module.passes === passes) await new Promise((r) => setTimeout(r, 0));
-    return JSON.parse(UTF8ToString(Module._web_state()));
+    return [before, read()];
   });
   check(now.screen === 'b', `the stall ended the game: ${JSON.stringify(now)}`);
   samePlace('after a 6 s stall', was, now, wasBoard, await board(page));
   metrics.stall = { movedPx: Math.round((now.y - was.y) * 100) / 100 };
-  await shot(page, 'after-a-stall');
+  await shot(page, art, 'after-a-stall');
 }
 
 // ==== Installable and offline ====
@@ -540,7 +501,7 @@ async function offline() {
   const s = await until(again, 3000, (t) => t.screen === 'b', 'F2 did not start a game offline');
   await sleep(500);
   check((await state(again)).y > s.y, 'the piece does not fall offline');
-  await shot(again, 'offline');
+  await shot(again, art, 'offline');
   await again.close();
   await page.close();
 }
@@ -563,6 +524,12 @@ async function update() {
   appendFileSync(join(dir, 'index.html'), '<!-- the next build -->\n');
   const next = cacheName(dir);
   writeFileSync(join(dir, 'sw.js'), readFileSync(join(dir, 'sw.js'), 'utf8').replace(old, next));
+  // Python's server dates a file to the second and answers a revalidation
+  // "not modified" while the file is no newer than that: a new build
+  // written within the old one's second would never reach the browser, so
+  // its files are dated a second on.
+  const later = new Date(Date.now() + 1000);
+  for (const f of ['index.html', 'sw.js']) utimesSync(join(dir, f), later, later);
   const second = await open(null);
   await load(second, server.url);
   check(!(await second.content()).includes('the next build'), 'a page got the new build while the old one was open');
@@ -596,10 +563,7 @@ async function throttled() {
   await load(page);
   const first = Math.round(await page.evaluate(() => Module.firstFrameAt));
   budget(metrics.budgets, 'first frame after navigation, CPU 4x slower', first, 'ms', 'at most 1500', first <= 1500);
-  const p0 = await page.evaluate(() => [Module.passes, performance.now()]);
-  await sleep(3000);
-  const p1 = await page.evaluate(() => [Module.passes, performance.now()]);
-  const rate = Math.round((p1[0] - p0[0]) / ((p1[1] - p0[1]) / 1000) * 10) / 10;
+  const rate = await passesPerSecond(page);
   budget(metrics.budgets, 'passes a second on the title screen, CPU 4x slower', rate, 'passes/s', 'at least 55',
          rate >= 55);
   await page.close();
@@ -610,11 +574,8 @@ async function throttled() {
 async function run() {
   step('serve the site and start Chromium');
   ({ url } = await serve(site));
-  browser = await puppeteer.launch({
-    executablePath: chromium, headless: true, userDataDir: profile, defaultViewport: null,
-    args: [...chromiumFlags.filter((f) => f !== '--headless'), '--disable-background-timer-throttling',
-           '--window-size=1280,800'],
-  });
+  browser = await launch(profile, ['--disable-background-timer-throttling', '--window-size=1280,800'],
+                         { defaultViewport: null });
 
   for (const d of devices) {
     step(`${d.name}: ${d.width} x ${d.height} at ${d.ratio}${d.touch ? ', touch' : ''}`);
@@ -656,18 +617,4 @@ async function run() {
   checkBudgets();
 }
 
-let status = 0;
-try {
-  await run();
-  console.log(`web_screens: passed: ${JSON.stringify(metrics)}`);
-} catch (e) {
-  failed(e);
-  if (problems.length) console.error(`web_screens: the pages reported:\n  ${problems.join('\n  ')}`);
-  console.error(`web_screens: screenshots are in ${art}`);
-  status = 1;
-} finally {
-  writeFileSync(join(art, 'metrics.json'), JSON.stringify(metrics, null, 2) + '\n');
-  if (browser) await Promise.race([browser.close().catch(() => {}), sleep(10000)]);
-  stopServers();
-}
-process.exit(status);
+await runTest(run, art, metrics, problems);
