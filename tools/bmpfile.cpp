@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-static void put16(std::vector<uint8_t> &b, uint32_t v)
+void put16(std::vector<uint8_t> &b, uint32_t v)
 {
     b.push_back((uint8_t)v);
     b.push_back((uint8_t)(v >> 8));
 }
 
-static void put32(std::vector<uint8_t> &b, uint32_t v)
+void put32(std::vector<uint8_t> &b, uint32_t v)
 {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
@@ -63,13 +63,17 @@ bool writePalettedBmp(const char *tool, const std::string &path, int w, int h,
         for (uint32_t x = (uint32_t)w; x < rowBytes; x++)
             b.push_back(0);
     }
+    return writeBytes(tool, path, b);
+}
 
+bool writeBytes(const char *tool, const std::string &path, const std::vector<uint8_t> &bytes)
+{
     FILE *out = fopen(path.c_str(), "wb");
     if (!out) {
         fprintf(stderr, "%s: can't write %s: %s\n", tool, path.c_str(), strerror(errno));
         return false;
     }
-    bool ok = fwrite(b.data(), 1, b.size(), out) == b.size();
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     ok = fclose(out) == 0 && ok;
     if (!ok)
         fprintf(stderr, "%s: writing %s failed\n", tool, path.c_str());

@@ -330,39 +330,22 @@ static std::vector<uint8_t> pngBytes(const Canvas &c, uint32_t key)
     return out;
 }
 
-static bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    FILE *f = bytes.empty() ? nullptr : fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        fprintf(stderr, "picgen: can't write %s\n", path.c_str());
-    return ok;
-}
-
+/* The picture as a PNG file; a libpng failure is said on stderr. */
 static bool writePng(const std::string &path, const Canvas &c, uint32_t key)
 {
-    return writeFile(path, pngBytes(c, key));
+    std::vector<uint8_t> png = pngBytes(c, key);
+    if (png.empty()) {
+        fprintf(stderr, "picgen: can't make %s\n", path.c_str());
+        return false;
+    }
+    return writeBytes("picgen", path, png);
 }
 
 /* ==== ICO output ====
  * The Windows program's icon: one file of several sizes. Up to 48 pixels
  * each image is a 32-bit bitmap with its transparency mask, which every
  * Windows reads; the 256-pixel one is PNG, as Windows keeps its large
- * icons. Numbers are little-endian. */
-
-static void put16(std::vector<uint8_t> &v, uint32_t n)
-{
-    v.push_back((uint8_t)n);
-    v.push_back((uint8_t)(n >> 8));
-}
-
-static void put32(std::vector<uint8_t> &v, uint32_t n)
-{
-    put16(v, n & 0xFFFF);
-    put16(v, n >> 16);
-}
+ * icons. Numbers are little-endian (put16, put32). */
 
 /* A bitmap image of an icon: the info header with the height of colour and
  * mask together, the BGRA pixels bottom row first, then the mask, one bit
@@ -424,7 +407,7 @@ static bool writeIco(const std::string &path, const std::vector<Canvas> &pics, u
     }
     for (const std::vector<uint8_t> &image : images)
         v.insert(v.end(), image.begin(), image.end());
-    return writeFile(path, v);
+    return writeBytes("picgen", path, v);
 }
 
 /* ==== The pictures ====

@@ -87,10 +87,9 @@ document.addEventListener('fullscreenchange', fit);
 // A key as the keyboard gives it, through the same listeners: the start
 // cover's, then SDL's, which sets its key state and queues the event.
 var keyCodes = { 'ArrowLeft': 37, 'ArrowRight': 39, 'ArrowDown': 40, ' ': 32, 'F2': 113, 'F3': 114 };
-var keyNames = { 'ArrowLeft': 'ArrowLeft', 'ArrowRight': 'ArrowRight', 'ArrowDown': 'ArrowDown',
-                 ' ': 'Space', 'F2': 'F2', 'F3': 'F3' };
 function sendKey(type, key) {
-  var event = new KeyboardEvent(type, { key: key, code: keyNames[key], bubbles: true, cancelable: true });
+  var code = key === ' ' ? 'Space' : key;
+  var event = new KeyboardEvent(type, { key: key, code: code, bubbles: true, cancelable: true });
   Object.defineProperty(event, 'keyCode', { value: keyCodes[key] });
   Object.defineProperty(event, 'which', { value: keyCodes[key] });
   document.body.dispatchEvent(event);
