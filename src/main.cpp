@@ -257,8 +257,9 @@ void StartUp()
     SDL_WM_SetIcon(icon, NULL);
 }
 
-/* One pass of the frame loop, in its fixed order. There is no delay and
- * no frame cap: the page flip at the end of DrawScene sets the pace. */
+/* One pass of the frame loop, in its fixed order. There is no delay in
+ * it: the page flip at the end of DrawScene sets the pace, and where that
+ * flip waits for nothing, the platform's afterPass. */
 void Pass()
 {
     Event();
@@ -267,15 +268,19 @@ void Pass()
     DrawScene();
 }
 
-/* The whole life of the game: start-up, passes until done is set, then
- * the sound released. SDL itself goes at exit. */
+/* The whole life of the game: start-up, passes until done is set, each
+ * with what the platform adds around it, then the sound released. SDL
+ * itself goes at exit. */
 int SDL_main(int argc, char *argv[])
 {
     (void)argc;
     (void)argv;
     StartUp();
-    while (!done)
+    while (!done) {
+        beforePass();
         Pass();
+        afterPass();
+    }
     kill();
     return 0;
 }

@@ -93,6 +93,18 @@ void openVideo();   /* SDL's video started on a driver that reaches a display,
  * with status 1: the one way out before the first pass. */
 void failWith(const char *verb, const char *what, const char *why);
 
+/* ==== Around the pass ==== */
+
+/* What a platform adds reaches the game as the keys it knows, or around
+ * the pass: the loop is beforePass, Pass, afterPass on every platform. On
+ * the desktop (src/desktop.cpp, Linux and Windows) beforePass turns the
+ * platform's own events (fullscreen keys, the window's focus, gamepads)
+ * into the game's keys; afterPass waits for the display's next frame where
+ * the library's flip does not. The browser's page does both itself. */
+void beforePass();
+void afterPass();
+void toggleFullscreen();   /* desktop only: the window to fullscreen and back */
+
 /* ==== Functions ==== */
 
 int SDL_main(int argc, char *argv[]);

@@ -17,11 +17,19 @@ void web_passed();
 void web_ended();
 }
 
+/* Nothing around the pass in the browser: the page turns its own events
+ * (touch, the page out of sight) into the game's keys, and the browser
+ * calls the pass once for each frame it paints. */
+void beforePass() {}
+void afterPass() {}
+
 /* One pass, and after the pass that set done, the desktop's shut-down:
  * the sound released, the loop stopped, the page told. Reads done. */
 static void pass()
 {
+    beforePass();
     Pass();
+    afterPass();
     web_passed();
     if (!done)
         return;
