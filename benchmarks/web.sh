@@ -1,9 +1,9 @@
 #!/bin/sh
 # The browser build against its budgets: builds the Release game into
 # build-bench (as run.sh does; its title screen is the reference) and runs
-# both browser tests with TUMBRIK_WEB_BUDGETS=1: web/browser_test.sh, where
+# both browser tests with TUMBRIK_WEB_BUDGETS=1: web/tests/browser_test.sh, where
 # a first frame later than 1.5 s after navigation or fewer than 55 passes a
-# second on the title screen fail it, and web/screens_test.sh, where the
+# second on the title screen fail it, and web/tests/screens_test.sh, where the
 # same two with the CPU slowed 4 times fail it, and so do Lighthouse's
 # scores (the median of 3 runs with each of its settings) below 90 for
 # mobile performance and 95 for everything else. Run it on a quiet
@@ -25,9 +25,9 @@ cmake --build "$build" -j2 --target tumbrik >/dev/null ||
 
 status=0
 echo "Running the browser test with its timing budgets enforced ..."
-TUMBRIK_WEB_BUDGETS=1 bash "$root/web/browser_test.sh" "$build/tumbrik" "$root" "$build/perf/web" ||
+TUMBRIK_WEB_BUDGETS=1 bash "$root/web/tests/browser_test.sh" "$build/tumbrik" "$root" "$build/perf/web" ||
     status=1
 echo "Running the test on every screen and Lighthouse, 3 runs each, with the budgets enforced ..."
-TUMBRIK_WEB_BUDGETS=1 TUMBRIK_LIGHTHOUSE_RUNS=3 bash "$root/web/screens_test.sh" "$root" \
+TUMBRIK_WEB_BUDGETS=1 TUMBRIK_LIGHTHOUSE_RUNS=3 bash "$root/web/tests/screens_test.sh" "$root" \
     "$build/perf/web-screens" || status=1
 exit $status

@@ -24,7 +24,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$1" && pwd)
 mkdir -p "$2" && work=$(cd "$2" && pwd)
 art=$work/artefacts
-# shellcheck source=../tests/procs.sh
+# shellcheck source=../../tests/procs.sh
 . "$root/tests/procs.sh"
 
 step_name="start-up"
@@ -50,7 +50,7 @@ rm -rf "$art"
 mkdir -p "$art/screens" "$art/lighthouse"
 
 step "build the site"
-"$here/build.sh" "$work/site" >"$art/build.log" 2>&1 ||
+"$root/web/build.sh" "$work/site" >"$art/build.log" 2>&1 ||
     die "web/build.sh failed: $(tail -n 20 "$art/build.log")"
 
 step "puppeteer-core and lighthouse from the lock file"

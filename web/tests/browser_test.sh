@@ -25,7 +25,7 @@ rm -rf "$work/artefacts"
 mkdir -p "$work/artefacts/desktop" "$work/artefacts/browser"
 # xplay.sh keeps its screenshots and logs in $art.
 art=$work/artefacts/desktop
-# shellcheck source=../tests/e2e/xplay.sh
+# shellcheck source=../../tests/e2e/xplay.sh
 . "$root/tests/e2e/xplay.sh"
 tag=web_browser
 # The browser test runs in the background so that a signal reaches the
@@ -39,7 +39,7 @@ done
 [ -x /usr/bin/chromium ] || die "/usr/bin/chromium is missing (./deps.sh test installs it)"
 
 step "build the site"
-"$here/build.sh" "$work/site" >"$work/artefacts/build.log" 2>&1 ||
+"$root/web/build.sh" "$work/site" >"$work/artefacts/build.log" 2>&1 ||
     die "web/build.sh failed: $(tail -n 20 "$work/artefacts/build.log")"
 
 step "the site's size: at most 1.5 MB, 1 MB gzip-compressed"
