@@ -11,19 +11,80 @@ enum { QUEUE = 256 };
 static SDL_Event out[QUEUE];
 static int outCount;
 
+/* The screen and the pause as Event will find them once it has read what
+ * is already in out: F2 starts a game, F3 toggles the pause while one is
+ * on. Keys the translation adds are judged by these, never by the state
+ * the last pass left, so that a pause is never sent twice. */
+static char screenAhead;   /* Gameover to be: 'a', 'b', 'c' */
+static char pausAhead;     /* paus to be: 'o', 'i' */
+
 /* Put one event into the queue the pass will read. */
 static void emit(const SDL_Event &event)
 {
-    if (outCount < QUEUE)
-        out[outCount++] = event;
+    if (outCount == QUEUE)
+        return;
+    out[outCount++] = event;
+    if (event.type != SDL_KEYDOWN)
+        return;
+    if (event.key.keysym.sym == SDLK_F2)
+        screenAhead = 'b';
+    if (event.key.keysym.sym == SDLK_F3 && screenAhead == 'b')
+        pausAhead = pausAhead == 'o' ? 'i' : 'o';
+}
+
+/* A key of the game's, pressed or let go, as SDL would post it. */
+static void emitKey(SDLKey key, int down)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    emit(event);
+}
+
+/* ==== Fullscreen ==== */
+
+/* F11, and Enter with Alt held, take the window to fullscreen and back, as
+ * on every desktop; neither reaches Event. 1 when the event was one. */
+static int fullscreenKey(const SDL_Event &event)
+{
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return 0;
+    SDLKey key = event.key.keysym.sym;
+    int alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (key != SDLK_F11 && !(alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+        return 0;
+    if (event.type == SDL_KEYDOWN)
+        toggleFullscreen();
+    return 1;
+}
+
+/* ==== Out of the player's reach ==== */
+
+/* A running game whose window is minimised or loses the keyboard focus is
+ * paused as F3 would pause it; the player resumes it with F3. Only when it
+ * runs: on the title, game over or an already paused game, F3 would do
+ * nothing or unpause. Libraries send the loss as one event or as several. */
+static void focusLost(const SDL_Event &event)
+{
+    if (event.type != SDL_ACTIVEEVENT || event.active.gain ||
+        !(event.active.state & (SDL_APPACTIVE | SDL_APPINPUTFOCUS)))
+        return;
+    if (screenAhead == 'b' && pausAhead == 'o') {
+        emitKey(SDLK_F3, 1);
+        emitKey(SDLK_F3, 0);
+    }
 }
 
 /* ==== Translation ==== */
 
-/* One event from SDL: passed on as it is, dropped, or turned into keys. */
+/* One event from SDL: passed on as it is, dropped, or followed by keys. */
 static void translate(const SDL_Event &event)
 {
+    if (fullscreenKey(event))
+        return;
     emit(event);
+    focusLost(event);
 }
 
 /* ==== Around the pass ==== */
@@ -36,6 +97,8 @@ void beforePass()
     SDL_PumpEvents();
     int n = SDL_PeepEvents(in, QUEUE, SDL_GETEVENT, SDL_ALLEVENTS);
     outCount = 0;
+    screenAhead = Gameover;
+    pausAhead = paus;
     for (int i = 0; i < n; i++)
         translate(in[i]);
     if (outCount > 0)
