@@ -13,6 +13,6 @@ if [ "$sdl" = compat ]; then
 elif [ -n "${TUMBRIK_SDL:-}" ]; then
     echo "Playing on the system's SDL 1.2, as TUMBRIK_SDL=system asks; without it ./play.sh plays on sdl12-compat where $compat has it"
 else
-    echo "Playing on the system's SDL 1.2: $compat has no sdl12-compat (Debian's libsdl1.2-compat puts it there)"
+    echo "Playing on the system's SDL 1.2, as there is no sdl12-compat in $compat (Debian's libsdl1.2-compat puts it there)"
 fi
 exec build/tumbrik
