@@ -35,13 +35,16 @@ package)
     [ -x "$launcher" ] || { echo "$0: no launcher $launcher (the test deb_package unpacks it)" >&2; exit 1; } ;;
 play)
     build=$(cd "$5" && pwd)
-    [ -x "$build/tumbrik" ] && [ -f "$build/sdl12.sh" ] ||
-        { echo "$0: no game and sdl12.sh in $build" >&2; exit 1; }
+    if [ ! -x "$build/tumbrik" ] || [ ! -f "$build/sdl12.sh" ]; then
+        echo "$0: no game and sdl12.sh in $build" >&2
+        exit 1
+    fi
     rm -rf "$out/play" "$out/stubs"
     mkdir -p "$out/play" "$out/stubs"
     cp "$src/play.sh" "$out/play/"
     ln -s "$src/pix" "$src/sound" "$out/play/"
     ln -s "$build" "$out/play/build"
+    # ./deps.sh and cmake that do nothing: the build is done.
     printf '#!/bin/sh\nexit 0\n' >"$out/play/deps.sh"
     cp "$out/play/deps.sh" "$out/stubs/cmake"
     chmod +x "$out/play/deps.sh" "$out/stubs/cmake"
