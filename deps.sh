@@ -8,6 +8,10 @@
 set -eu
 mode=${1:-play}
 want="g++ cmake make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev"
+# The game is built against the classic SDL 1.2 and plays best on
+# sdl12-compat (SDL 1.2 on SDL 2), which Debian keeps beside it in a
+# folder of its own that ./play.sh and the launcher take.
+play="libsdl1.2-compat libsdl2-2.0-0"
 deb="build-essential debhelper"   # dpkg-buildpackage needs build-essential
 web="emscripten python3"
 # mingw-w64 for 64-bit Windows, apt's source tools and autotools for the
@@ -15,15 +19,15 @@ web="emscripten python3"
 win="g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 cmake make pkg-config
      dpkg-dev autoconf automake libtool nsis zip"
 case $mode in
-    play) ;;
+    play) want="$want $play" ;;
     deb) want="$want $deb" ;;
     web) want="$web" ;;
     win) want="$win" ;;
-    test) want="$want $deb $web $win wine wine64 unzip libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    test) want="$want $play $deb $web $win wine wine64 unzip libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
           libfreetype-dev libpng-dev libvorbis-dev libogg-dev fonts-dejavu-core
           xvfb xauth xdotool imagemagick x11-utils sox valgrind time
           lintian appstream desktop-file-utils man-db groff-base chromium
-          libsdl2-2.0-0 weston xwayland"
+          weston xwayland"
         # The browser test runs puppeteer-core under node; a node from
         # elsewhere that brings its own npm is kept.
         command -v npm >/dev/null 2>&1 || want="$want nodejs npm" ;;

@@ -2,9 +2,12 @@
 # Install into a scratch prefix and start the game through its launcher from
 # a folder that is not its data folder: it must find its pictures and
 # sounds, run, and quit cleanly (SIGTERM asks SDL to quit, like closing the
-# window).
+# window). The launcher runs it on sdl12-compat where this machine has
+# Debian's libsdl1.2-compat and on the classic SDL 1.2 where it has not;
+# the test says which, and on either the game must not say a word.
 #   install_check.sh <build-dir> <scratch-prefix>
 set -u
+. "$(dirname "$0")/sdllib.sh"
 build=$1
 prefix=$2
 rm -rf "$prefix"
@@ -22,6 +25,7 @@ sleep 2
 if ! kill -0 "$pid" 2>/dev/null; then
     echo "the game stopped by itself:"; cat "$prefix/stderr"; exit 1
 fi
+echo "the launcher runs the game on $(sdl_in_maps "$pid")"
 kill -TERM "$pid"
 wait "$pid"
 rc=$?

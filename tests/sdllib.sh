@@ -28,11 +28,20 @@ sdl_in_lddebug() {
     sed -n 's/.*calling init: \(.*\/libSDL-1\.2\.so[^ ]*\).*/\1/p' "$@" 2>/dev/null | head -n 1
 }
 
+# The kind of SDL 1.2 file $1 is, told by the version its file name ends
+# in: real for the real SDL 1.2, libSDL-1.2.so.0.11.x, compat for
+# sdl12-compat, libSDL-1.2.so.1.2.x; nothing for any other.
+sdl_kind() {
+    case $(readlink -m "$1") in
+    */libSDL-1.2.so.0.11.*) echo real ;;
+    */libSDL-1.2.so.1.2.*) echo compat ;;
+    esac
+}
+
 # True when file $1 is $TUMBRIK_SDL_LIB (the same device and inode, so
 # that links and /lib against /usr/lib do not matter) and of the kind
-# $TUMBRIK_SDL_KIND, told by the version its file name ends in: the real
-# SDL 1.2 is libSDL-1.2.so.0.11.x, sdl12-compat libSDL-1.2.so.1.2.x. Says
-# which library it was either way; without TUMBRIK_SDL_LIB it only says.
+# $TUMBRIK_SDL_KIND (sdl_kind). Says which library it was either way;
+# without TUMBRIK_SDL_LIB it only says.
 expect_sdl() {
     if [ -z "$1" ]; then
         echo "FAIL: no libSDL-1.2 was seen loaded"
@@ -47,11 +56,12 @@ expect_sdl() {
         return 1
     fi
     sdl_file=$(readlink -m "$1")
-    case ${TUMBRIK_SDL_KIND:-}:${sdl_file##*/} in
-    real:libSDL-1.2.so.0.11.* | compat:libSDL-1.2.so.1.2.*) ;;
-    real:* | compat:*)
-        echo "FAIL: the game loaded $sdl_file, which is not the $TUMBRIK_SDL_KIND SDL 1.2 by its name"
-        return 1 ;;
+    case ${TUMBRIK_SDL_KIND:-} in
+    real | compat)
+        if [ "$(sdl_kind "$sdl_file")" != "$TUMBRIK_SDL_KIND" ]; then
+            echo "FAIL: the game loaded $sdl_file, which is not the $TUMBRIK_SDL_KIND SDL 1.2 by its name"
+            return 1
+        fi ;;
     *)
         echo "FAIL: TUMBRIK_SDL_KIND is '${TUMBRIK_SDL_KIND:-}', not real or compat"
         return 1 ;;

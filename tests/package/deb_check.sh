@@ -5,7 +5,11 @@
 # through that root's launcher in a private X server, started from a folder
 # that is not its data folder: the title screen must be drawn and Esc must
 # end the game with status 0 and no complaint on stderr (a missing picture
-# or sound would be one).
+# or sound would be one). The launcher runs the game on sdl12-compat where
+# this machine has Debian's libsdl1.2-compat and on the classic SDL 1.2
+# where it has not; the test says which, and takes that library's own
+# announcement of its disk audio driver for what it is.
+# launcher_library.sh holds the launcher to its choice in both cases.
 #
 #   deb_check.sh <repository root> <scratch folder>
 set -u
@@ -62,13 +66,22 @@ start_x
 start_game
 find_window
 until_shot 15 title is_title || die "$why"
+loaded=$(sdl_in_maps "$game_pid")
+kind=$(sdl_kind "$loaded")
+echo "the launcher runs the game on $loaded (${kind:-neither SDL 1.2 by its name})"
 
 step "Esc: the game ends with status 0"
 key Escape
 wait_exit 10 || die "the game did not end within 10 s of Esc"
 [ "$status" = 0 ] || die "exit status $status"
-# SDL's disk audio driver, which takes the sound here, announces itself.
-complaints=$(grep -v -e '^WARNING: You are using the SDL disk writer audio driver' \
-    -e '^ Writing to file ' "$art/game.stderr")
+# SDL's disk audio driver, which takes the sound here, announces itself,
+# in each library's words: the real SDL 1.2's, or SDL 2's under
+# sdl12-compat.
+case $kind in
+real) said='WARNING: You are using the SDL disk writer audio driver!' writing=' Writing to file' ;;
+compat) said='CRITICAL: You are using the SDL disk i/o audio driver!' writing='CRITICAL:  Writing to file' ;;
+*) die "the game loaded $loaded, which is neither SDL 1.2 by its name" ;;
+esac
+complaints=$(grep -v -x -F -e "$said" -e "$writing [$art/audio.raw]." "$art/game.stderr")
 [ -z "$complaints" ] || die "the game complained on stderr"
 echo "$tag: $deb built, lintian-clean, and plays from $bin"
