@@ -21,6 +21,7 @@
 
 /* dwmapi.dll's three functions the wait uses, looked up once at run time
  * so that the game starts where the DLL or one of them is missing. */
+typedef void (*AnyFn)(void);
 typedef HRESULT(WINAPI *IsComposedFn)(BOOL *);
 typedef HRESULT(WINAPI *TimingFn)(HWND, DWM_TIMING_INFO *);
 typedef HRESULT(WINAPI *FlushFn)(void);
@@ -29,12 +30,15 @@ static TimingFn dwmTiming;
 static FlushFn dwmFlush;
 static int dwmLooked;
 
-/* A function of dwmapi.dll by name, or null. */
-static void (*dwmFunction(HMODULE dwm, const char *name))(void)
+/* A function of dwmapi.dll by name, or null; as a plain function pointer
+ * first, which any function pointer may be cast from. */
+static AnyFn dwmFunction(HMODULE dwm, const char *name)
 {
-    return dwm ? (void (*)(void))GetProcAddress(dwm, name) : NULL;
+    return dwm ? (AnyFn)GetProcAddress(dwm, name) : NULL;
 }
 
+/* Windows Vista and later have dwmapi.dll; it is looked for once, at the
+ * first wait, and kept for the life of the game. */
 static void loadDwm()
 {
     if (dwmLooked)
@@ -93,6 +97,7 @@ static double counts;       /* QueryPerformanceCounter's counts a second */
 static double frame;        /* one of the display's frames, in counts */
 static double due;          /* the next frame on the grid, in counts */
 
+/* Now on the performance counter, the clock the grid is kept on. */
 static double countNow()
 {
     LARGE_INTEGER now;
@@ -160,17 +165,21 @@ static void choosePace()
     due = countNow() + frame;
 }
 
-/* Sleep until the next frame of a fixed grid of the display's frame time;
- * a pass that ran past a frame waits for the first frame after it. */
+/* Sleep until the next frame of a fixed grid of the display's frame time.
+ * A pass that ends a little past its frame goes on at once, so that a busy
+ * moment of the machine costs no frame; one that ran half a frame past
+ * it waits for the first frame after it. */
 static void waitOnGrid()
 {
     double now = countNow();
-    if (due <= now)
+    if (now - due > frame / 2)
         due += ((long long)((now - due) / frame) + 1) * frame;
-    LARGE_INTEGER in;
-    in.QuadPart = -(LONGLONG)((due - now) * 1e7 / counts);
-    if (SetWaitableTimer(timer, &in, 0, NULL, NULL, FALSE))
-        WaitForSingleObject(timer, INFINITE);
+    if (due > now) {
+        LARGE_INTEGER in;
+        in.QuadPart = -(LONGLONG)((due - now) * 1e7 / counts);
+        if (SetWaitableTimer(timer, &in, 0, NULL, NULL, FALSE))
+            WaitForSingleObject(timer, INFINITE);
+    }
     due += frame;
 }
 
@@ -192,6 +201,7 @@ void afterPass()
 
 static int fullscreen;      /* 1 while the game fills the screen */
 
+/* The game's one video mode, in a window or filling the screen. */
 static SDL_Surface *videoMode(int full)
 {
     return SDL_SetVideoMode(580, 400, 0, SDL_HWSURFACE | SDL_DOUBLEBUF | (full ? SDL_FULLSCREEN : 0));
