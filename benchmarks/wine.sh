@@ -8,7 +8,8 @@
 #     game keeps to 60 Hz), over 10 s on the title screen and 10 s on the
 #     playing screen: passes per second, counted as the calls of GDI's
 #     BitBlt, which is SDL 1.2's flip on Windows, through Wine's relay
-#     trace of that one function (RelayInclude); and in a run without the
+#     trace of that one function (RelayInclude), and the times between
+#     them from the trace's time stamps; and in a run without the
 #     trace the CPU share of the game, of Wine's server and of the X
 #     server; once more the passes on the title screen with the player's
 #     SDL12COMPAT_SYNC_TO_VBLANK=0, which turns the game's wait off;
@@ -69,22 +70,30 @@ server() {
 }
 
 # Passes are the calls of BitBlt in Wine's relay trace of that function
-# alone; the CPU shares are taken in runs without the trace.
+# alone, each stamped with its time; the CPU shares are taken in runs
+# without the trace.
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d gdi32.BitBlt /f >/dev/null 2>&1
-flips() { grep -c 'Call gdi32.BitBlt(' "$out/$label.log" || :; }
+flips() { grep 'Call gdi32.BitBlt(' "$out/$label.log" || :; }
 
-# sample SCREEN: over $seconds s, the line "DISPLAY SCREEN passes N" (a
-# second) or "DISPLAY SCREEN cpu GAME SERVER X ALL" (% of a core) into
-# figures.txt.
+# gaps FROM TO: the median and the 95th percentile of the times between
+# flips FROM and TO, in ms.
+gaps() {
+    flips | sed -n "$(($1 + 1)),$2p" | cut -d: -f1 | awk 'NR > 1 { print ($1 - t) * 1000 } { t = $1 }' |
+        sort -n | awk '{ g[NR] = $1 } END { printf "%.1f %.1f", g[int((NR + 1) / 2)], g[int(NR * 0.95)] }'
+}
+
+# sample SCREEN: over $seconds s, the line "DISPLAY SCREEN passes N
+# MEDIAN P95" (passes a second, ms between them) or "DISPLAY SCREEN cpu
+# GAME SERVER X ALL" (% of a core) into figures.txt.
 sample() {
-    f0=$(flips) g0=$(ticks "$game") s0=$(ticks "$wserver") x0=$(ticks "$xserver") t0=$(now_ns)
+    f0=$(flips | wc -l) g0=$(ticks "$game") s0=$(ticks "$wserver") x0=$(ticks "$xserver") t0=$(now_ns)
     sleep "$seconds"
-    f1=$(flips) g1=$(ticks "$game") s1=$(ticks "$wserver") x1=$(ticks "$xserver") t1=$(now_ns)
+    f1=$(flips | wc -l) g1=$(ticks "$game") s1=$(ticks "$wserver") x1=$(ticks "$xserver") t1=$(now_ns)
     awk -v f=$((f1 - f0)) -v g=$((g1 - g0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) \
-        -v hz="$hz" -v what="$name $1 $mode" 'BEGIN {
+        -v hz="$hz" -v what="$name $1 $mode" -v gaps="$([ "$mode" = cpu ] || gaps "$f0" "$f1")" 'BEGIN {
             d = t / 1e9
             c = hz * d / 100
-            if (what ~ / passes$/) printf "%s %.1f\n", what, f / d
+            if (what ~ / passes$/) printf "%s %.1f %s\n", what, f / d, gaps
             else printf "%s %.1f %.1f %.1f %.1f\n", what, g / c, s / c, x / c, (g + s + x) / c
         }' >>"$out/figures.txt"
 }
@@ -97,7 +106,7 @@ measure() {
     shift 3
     echo "Measuring $label ($seconds s on each screen) ..."
     trace=-all
-    [ "$mode" = passes ] && trace=-all,+relay
+    [ "$mode" = passes ] && trace=-all,+relay,+timestamp
     env "$@" WINEDEBUG="$trace" wine tumbrik.exe >"$out/$label.out" 2>"$out/$label.log" &
     game=$!
     win=$(window 20) || { echo "wine.sh: no window within 20 s; see $out/$label.log" >&2; exit 2; }
@@ -177,7 +186,7 @@ while read -r name screen mode a b c d; do
     xvfb-cpu) check "$d" "<=" 20 && budget="all <= 20 %" ;;
     esac
     if [ "$mode" = passes ]; then
-        row "$name $screen: passes a second" "$a/s" "$budget" "$v"
+        row "$name $screen: passes a second" "$a/s, apart $b (95 %: $c) ms" "$budget" "$v"
     else
         row "$name $screen: CPU of game, server, X, all" "$a, $b, $c, $d %" "$budget" "$v"
     fi
