@@ -14,11 +14,16 @@
 
 /* The one way out before the first frame: say what failed and why, on
  * stderr for whoever started the game from a shell and in a box for the
- * player, and stop once the box is closed. */
+ * player, and stop once the box is closed. The game names its files with
+ * '/', which Windows takes too; the player reads them with '\' alone,
+ * as Windows writes the folder in front of them. */
 void failWith(const char *verb, const char *what, const char *why)
 {
     char line[1024];
-    snprintf(line, sizeof line, "Couldn't %s %s: %s", verb, what, why);
+    int at = snprintf(line, sizeof line, "Couldn't %s ", verb);
+    for (const char *c = what; *c && at < (int)sizeof line - 1; c++)
+        line[at++] = *c == '/' ? '\\' : *c;
+    snprintf(line + at, sizeof line - at, ": %s", why);
     fprintf(stderr, "%s\n", line);
     fflush(stderr);
     MessageBoxA(NULL, line, "Tumbrik", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

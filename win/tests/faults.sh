@@ -2,7 +2,7 @@
 # A broken start of the Windows game under Wine, in a private X server:
 #
 #   nopix     started in a folder without pix/: a message box titled
-#             "Tumbrik" says "Couldn't load <folder>/pix/Tahoma10.bmp: No
+#             "Tumbrik" says "Couldn't load <folder>\pix\Tahoma10.bmp: No
 #             such file or directory", the same line goes to stderr, and
 #             the game exits 1 once the box is closed;
 #   novideo   SDL_VIDEODRIVER names no driver SDL has: the same with
@@ -103,7 +103,7 @@ expect_box() {
 
 case $row in
 nopix)
-    want="Couldn't load $(wine_path "$art/empty")/pix/Tahoma10.bmp: No such file or directory"
+    want="Couldn't load $(wine_path "$art/empty/pix/Tahoma10.bmp"): No such file or directory"
     expect_box "$art/empty"
     ;;
 novideo)
