@@ -203,9 +203,10 @@ static void padHat(const SDL_JoyHatEvent &hat)
  * the slide. 1 when the event is swallowed. */
 static int keyboardArrow(const SDL_Event &event)
 {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return 0;
     SDLKey key = event.key.keysym.sym;
-    if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) ||
-        (key != SDLK_LEFT && key != SDLK_RIGHT))
+    if (key != SDLK_LEFT && key != SDLK_RIGHT)
         return 0;
     int side = key == SDLK_RIGHT;
     keyboardHeld[side] = event.type == SDL_KEYDOWN;
