@@ -157,6 +157,59 @@ document.getElementById('stage').addEventListener('contextmenu', function(event)
   event.preventDefault();
 });
 
+// ==== Gamepads ====
+
+// A gamepad with the standard mapping plays with the keys the touch
+// buttons send, as on the desktop: the left stick or the d-pad slides
+// while held, A, X and the shoulders turn, B and Y drop, Back (Select,
+// View) is F2 and Start F3; nothing on a pad quits. Pads without the
+// standard mapping are ignored. The browser tells of pads only when
+// asked, so each frame the page asks while one is connected; a pad
+// unplugged, or the page losing the focus, lets go of its keys. While
+// the start cover is up, a pad's first press only lifts it, as a key does.
+var padButtons = [[0, 'ArrowDown'], [1, ' '], [2, 'ArrowDown'], [3, ' '],
+                  [4, 'ArrowDown'], [5, 'ArrowDown'], [8, 'F2'], [9, 'F3']];
+var deadZone = 11000 / 32768;   // the desktop's: a third of the stick's travel
+var padKeys = {};               // the keys the pads hold down now
+var polling = false;
+
+// The keys the standard pads hold, as { key: true }.
+function padsHold() {
+  var held = {};
+  if (!document.hasFocus()) return held;
+  Array.prototype.forEach.call(navigator.getGamepads ? navigator.getGamepads() : [], function(pad) {
+    if (!pad || !pad.connected || pad.mapping !== 'standard') return;
+    var down = function(i) { return !!pad.buttons[i] && pad.buttons[i].pressed; };
+    padButtons.forEach(function(b) { if (down(b[0])) held[b[1]] = true; });
+    if (pad.axes[0] < -deadZone || down(14)) held.ArrowLeft = true;
+    if (pad.axes[0] > deadZone || down(15)) held.ArrowRight = true;
+  });
+  return held;
+}
+
+// Each frame while a pad is connected: keys let go, then keys pressed.
+function pollPads() {
+  var held = padsHold();
+  var fresh = Object.keys(held).filter(function(key) { return !padKeys[key]; });
+  Object.keys(padKeys).forEach(function(key) { if (!held[key]) sendKey('keyup', key); });
+  if (fresh.length && !startCover.hidden) {
+    startCover.hidden = true;
+    soundWanted = true;
+    startSound();
+  } else {
+    fresh.forEach(function(key) { sendKey('keydown', key); });
+  }
+  padKeys = held;
+  var any = Array.prototype.some.call(navigator.getGamepads(), function(pad) { return pad && pad.connected; });
+  polling = any || Object.keys(held).length > 0;
+  if (polling) requestAnimationFrame(pollPads);
+}
+window.addEventListener('gamepadconnected', function() {
+  if (polling) return;
+  polling = true;
+  requestAnimationFrame(pollPads);
+});
+
 // ==== Fullscreen ====
 
 // The whole page fullscreen, so the title and the buttons come along; a
