@@ -1,8 +1,9 @@
 #!/bin/bash
 # Plays Tumbrik with a gamepad alone, in a private X server: Back starts a
 # game, the stick held left slides the piece and it stops when let go, A
-# turns it, Start pauses and Start again resumes, the d-pad held right
-# slides it, B lands it; B until the game is over, and Back starts another.
+# turns it, Start pauses and Start again resumes, the pad does nothing
+# while another window has the focus, the d-pad held right slides the
+# piece, B lands it; B until the game is over, and Back starts another.
 # On sdl12-compat the pad is then unplugged while its stick holds a slide,
 # and the slide ends. Each step is checked on screenshots of the window.
 #
@@ -126,6 +127,27 @@ pad_press $START
 until_shot 3 paused is_paused || die "the pause picture is not at (100, 100)"
 pad_press $START
 until_shot 3 resumed pause_gone || die "the pause picture stayed"
+
+step "another window takes the focus: the game pauses, and the pad does nothing"
+xmessage -name tumbrik-other -geometry +700+500 "another window" 2>>"$art/xmessage.log" &
+other_pid=$!
+other=$(timeout 10 xdotool search --sync --limit 1 --classname '^tumbrik-other$' 2>/dev/null | head -n 1)
+[ -n "$other" ] || die "xmessage showed no window within 10 s"
+timeout 10 xdotool windowfocus --sync "$other" || die "the other window would not take the focus"
+until_shot 3 unfocused is_paused || die "the game did not pause when it lost the focus"
+pad_press $START
+pad_axis 0 -32767
+sleep 0.3
+pad_axis 0 0
+shot unfocused-pad
+is_paused || die "Start on the pad resumed a game without the focus"
+
+step "the focus back: Start resumes"
+timeout 10 xdotool windowfocus --sync "$win" || die "the window would not take the focus back"
+kill "$other_pid"
+wait "$other_pid" 2>/dev/null
+pad_press $START
+until_shot 3 refocused pause_gone || die "the pause picture stayed"
 
 step "the d-pad held right: the piece slides right, and stops when let go"
 read -r lo hi <<<"$(board "$SHOT" | shape cols B)"

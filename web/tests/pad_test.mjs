@@ -105,9 +105,23 @@ async function play() {
   await expectStill(page, 'the stick let go');
   await shot(page, art, 'stick-left');
 
-  step('A: the piece turns, once');
+  step('A: the piece turns, once, in the first pass after the press');
   s = await state(page);
-  await press(page, A);
+  // Counted in the page: the passes from the press until the turn shows.
+  metrics.passesToTurn = await page.evaluate((A) => new Promise((resolve) => {
+    const rot = () => JSON.parse(UTF8ToString(Module._web_state())).rot;
+    const before = rot(), from = Module.passes;
+    Object.assign(window.testPads[0].buttons[A], { pressed: true, value: 1 });
+    const look = () => {
+      if (rot() !== before || Module.passes > from + 10) resolve(Module.passes - from);
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), A);
+  await sleep(60);
+  await button(page, A, false);
+  await sleep(60);
+  check(metrics.passesToTurn === 1, `A turned the piece ${metrics.passesToTurn} passes after the press`);
   const turned = await state(page);
   const after = { n: 'w', w: 's', s: 'o', o: 'n' }[s.rot];
   check(turned.rot === after, `A turned the piece from ${s.rot} to ${turned.rot}, not ${after}`);
