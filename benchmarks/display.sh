@@ -12,6 +12,9 @@
 #     (SDL12COMPAT_WINDOW_SCALING=1) and scaled twice (the game's choice
 #     there); and the packaged game started by its launcher on Debian 12
 #     with libsdl1.2-compat and without it (tests/package/private_folder.sh);
+#     and with a gamepad plugged in and idle, on both libraries (the test's
+#     pad, tests/e2e/testpad.cpp: a FIFO joystick device on the real SDL
+#     1.2, SDL 2's virtual joystick on sdl12-compat);
 #   - the time from process start to the mapped window on both libraries
 #     (tumbrik_startup, 15 runs each).
 # Passes are counted as page flips by a preloaded counter
@@ -26,7 +29,7 @@ out="$build/perf/libraries"
 seconds=10
 
 need_tools Xvfb xdotool apt-get dpkg-deb pkg-config unshare
-build_release tumbrik tumbrik_startup tumbrik_flipcount
+build_release tumbrik tumbrik_startup tumbrik_flipcount testpad
 sh "$root/tests/compat/fetch.sh" "$build/sdl12-compat" >/dev/null ||
     { echo "display.sh: could not fetch sdl12-compat" >&2; exit 2; }
 compat="$build/sdl12-compat/lib"
@@ -75,8 +78,10 @@ sample() {
 # after F2 on the playing screen, with ENV in its environment; it must run
 # on LIBRARY, an SDL 1.2 of KIND real or compat (tests/sdllib.sh), or the
 # figures would be another library's. The game is the build's, or the
-# command in `start` (the package's launcher).
+# command in `start` (the package's launcher); `pad`, when set, is
+# preloaded beside the counter.
 start=
+pad=
 measure() {
     label=$1
     TUMBRIK_SDL_KIND=$2
@@ -84,7 +89,7 @@ measure() {
     shift 3
     echo "Measuring $label ($seconds s on each screen) ..."
     rm -f "$out/flips"
-    env "$@" LD_PRELOAD="$counter" TUMBRIK_FLIPS="$out/flips" ${start:-"$build/tumbrik"} \
+    env "$@" LD_PRELOAD="$counter${pad:+ $pad}" TUMBRIK_FLIPS="$out/flips" ${start:-"$build/tumbrik"} \
         >"$out/$label.log" 2>&1 &
     game=$!
     win=$(window 20) || { echo "$label: no window within 20 s; see $out/$label.log" >&2; exit 2; }
@@ -129,6 +134,18 @@ for folder in there absent; do
 done
 start=
 
+# A gamepad plugged in and idle: its FIFO held open here, so that no open
+# of it waits for a writer.
+pad="$build/tests/e2e/libtestpad.so"
+rm -f "$out/pad.fifo"
+mkfifo "$out/pad.fifo"
+exec 3<>"$out/pad.fifo"
+measure real-pad real "$real" SDL_JOYSTICK_DEVICE="$out/pad.fifo"
+measure compat-sync-pad compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat" \
+    TUMBRIK_TEST_PAD="$out/pad.fifo"
+exec 3>&-
+pad=
+
 # A 4K screen, where sdl12-compat shows the game's window scaled twice.
 stop_xvfb
 start_xvfb "$out" 3840x2160x24 >&2 || exit 2
@@ -157,7 +174,7 @@ row measure figure budget verdict
 while read -r label screen passes gameCpu xCpu; do
     budget="" v=""
     case $label in
-    compat-sync | compat-4k-scaled)
+    compat-sync | compat-sync-pad | compat-4k-scaled)
         cpu=25
         [ "$label" = compat-4k-scaled ] && cpu=30
         check "$gameCpu" "<=" $cpu

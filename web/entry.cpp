@@ -18,8 +18,9 @@ void web_ended();
 }
 
 /* Nothing around the pass in the browser: the page turns its own events
- * (touch, the page out of sight) into the game's keys, and the browser
- * calls the pass once for each frame it paints. */
+ * (touch, gamepads, the page out of sight) into the game's keys, and the
+ * browser calls the pass once for each frame it paints. SDL's joysticks
+ * are never started here, so the page's gamepads are the only ones. */
 void beforePass() {}
 void afterPass() {}
 

@@ -157,6 +157,56 @@ document.getElementById('stage').addEventListener('contextmenu', function(event)
   event.preventDefault();
 });
 
+// ==== Gamepads ====
+
+// A gamepad with the standard mapping plays with the keys the touch
+// buttons send, as on the desktop: the left stick or the d-pad slides
+// while held, A, X and the shoulders turn, B and Y drop, Back (Select,
+// View) is F2 and Start F3; nothing on a pad quits. Pads without the
+// standard mapping are ignored. The browser tells of pads only when
+// asked, so the page asks just before each pass of the game while one is
+// connected, and the pass sees a press at once; a pad unplugged, or the
+// page losing the focus, lets go of its keys. While the start cover is
+// up, a pad's first press only lifts it, as a key does.
+var padButtons = [[0, 'ArrowDown'], [1, ' '], [2, 'ArrowDown'], [3, ' '],
+                  [4, 'ArrowDown'], [5, 'ArrowDown'], [8, 'F2'], [9, 'F3']];
+var deadZone = 11000 / 32768;   // the desktop's: a third of the stick's travel
+var padKeys = {};               // the keys the pads hold down now
+var padsOn = false;             // a pad is connected, or holds a key still
+
+// The keys the standard pads hold, as { key: true }.
+function padsHold(pads) {
+  var held = {};
+  if (!document.hasFocus()) return held;
+  pads.forEach(function(pad) {
+    if (!pad || !pad.connected || pad.mapping !== 'standard') return;
+    var down = function(i) { return !!pad.buttons[i] && pad.buttons[i].pressed; };
+    padButtons.forEach(function(b) { if (down(b[0])) held[b[1]] = true; });
+    if (pad.axes[0] < -deadZone || down(14)) held.ArrowLeft = true;
+    if (pad.axes[0] > deadZone || down(15)) held.ArrowRight = true;
+  });
+  return held;
+}
+
+// Before each pass while pads are on: keys let go, then keys pressed.
+function pollPads() {
+  if (!padsOn) return;
+  var pads = Array.prototype.slice.call(navigator.getGamepads());
+  var held = padsHold(pads);
+  var fresh = Object.keys(held).filter(function(key) { return !padKeys[key]; });
+  Object.keys(padKeys).forEach(function(key) { if (!held[key]) sendKey('keyup', key); });
+  if (fresh.length && !startCover.hidden) {
+    startCover.hidden = true;
+    soundWanted = true;
+    startSound();
+  } else {
+    fresh.forEach(function(key) { sendKey('keydown', key); });
+  }
+  padKeys = held;
+  padsOn = Object.keys(held).length > 0 || pads.some(function(pad) { return pad && pad.connected; });
+}
+window.addEventListener('gamepadconnected', function() { padsOn = true; });
+
 // ==== Fullscreen ====
 
 // The whole page fullscreen, so the title and the buttons come along; a
@@ -246,6 +296,7 @@ var Module = {
   print: function(text) { console.log(text); },
   printErr: function(text) { lastError = text; console.warn(text); },
   onRuntimeInitialized: startSound,
+  preMainLoop: pollPads,
   onGameEnded: function() {
     startCover.hidden = true;
     endedCover.hidden = false;

@@ -143,12 +143,13 @@ cp COPYING "$licences/libvorbis-COPYING.txt"
 
 # SDL as a DLL, so that a player can put another build of it in its place
 # (the LGPL's condition for handing it on). Only what the game uses: the
-# windib video driver and the waveout audio driver, besides the dummy and
-# disk drivers; its entry wrapper leaves stdout and stderr where they are.
+# windib video driver, the waveout audio driver and the joystick through
+# Windows' multimedia joystick API (gamepads), besides the dummy and disk
+# drivers; its entry wrapper leaves stdout and stderr where they are.
 unpack libsdl1.2
 run libsdl1.2 env AUTOHEADER=true ACLOCAL="$aclocal" LIBTOOLIZE="libtoolize -fi" autoreconf -fi
 run libsdl1.2 configure_host --enable-shared --disable-static --disable-rpath \
-    --disable-stdio-redirect --disable-directx --disable-joystick --disable-cdrom \
+    --disable-stdio-redirect --disable-directx --disable-cdrom \
     --disable-video-opengl --disable-assembly
 # libtool would name the DLL libSDL-1-2-0.dll; Windows programs and every
 # other build of SDL 1.2 call it SDL.dll, so it is linked without a version

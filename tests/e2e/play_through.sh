@@ -36,20 +36,6 @@ rm -f "$art"/*.png
 started=$(now_ms)
 need_tools
 
-# Predicates on the board of the latest screenshot.
-leftmost_below() { blue_cells 4 && [ "$(board "$SHOT" | shape cols B | cut -d' ' -f1)" -lt "$1" ]; }
-rightmost_above() { blue_cells 4 && [ "$(board "$SHOT" | shape cols B | cut -d' ' -f2)" -gt "$1" ]; }
-pattern_not() { blue_cells 4 && [ "$(board "$SHOT" | shape norm B)" != "$1" ]; }
-board_not() { [ "$(board "$SHOT")" != "$1" ]; }
-landed() { [ "$(board "$SHOT" | sed -n 19p | grep -c G)" = 1 ] && [ "$(board "$SHOT" | shape n G)" = 4 ]; }
-# After a hard drop: the game-over picture (then $over is set), or more
-# than $1 green cells and the next piece fully in view.
-after_drop() {
-    is_game_over && { over=yes; return 0; }
-    [ "$(board "$SHOT" | shape n G)" -gt "$1" ] && blue_cells 4
-}
-pause_gone() { [ "$(others "$SHOT" $PAUSE 111111 0000FF)" = 0 ]; }
-
 # ==== Start ====
 
 step "start: Xvfb, the game, its window (${4:-x11})"

@@ -120,7 +120,8 @@ start_weston() {
 }
 
 # The game from the repository root, its sound going to a file, on the
-# session's display. Leaks are another test's business; any other
+# session's display, with the caller's game_env (VAR=value words) if it
+# sets any. Leaks are another test's business; any other
 # sanitizer report fails this one. The caches that SDL 2's OpenGL renderer
 # keeps (sdl12-compat) go into the artefacts folder, not the user's home.
 start_game() {
@@ -141,7 +142,7 @@ start_game() {
         exec env -u SDL_VIDEODRIVER "${display_env[@]}" XDG_CACHE_HOME="$art/cache" \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1" \
-            "${run[@]}"
+            "${game_env[@]}" "${run[@]}"
     ) >"$art/game.stdout" 2>"$art/game.stderr" &
     game_pid=$!
 }
@@ -504,3 +505,17 @@ blue_cells() {
 
 # The board of the latest screenshot, for failure messages.
 show_board() { printf '\n%s' "$(board "$SHOT")"; }
+
+# Predicates on the board of the latest screenshot.
+leftmost_below() { blue_cells 4 && [ "$(board "$SHOT" | shape cols B | cut -d' ' -f1)" -lt "$1" ]; }
+rightmost_above() { blue_cells 4 && [ "$(board "$SHOT" | shape cols B | cut -d' ' -f2)" -gt "$1" ]; }
+pattern_not() { blue_cells 4 && [ "$(board "$SHOT" | shape norm B)" != "$1" ]; }
+board_not() { [ "$(board "$SHOT")" != "$1" ]; }
+landed() { [ "$(board "$SHOT" | sed -n 19p | grep -c G)" = 1 ] && [ "$(board "$SHOT" | shape n G)" = 4 ]; }
+# After a hard drop: the game-over picture (then $over is set), or more
+# than $1 green cells and the next piece fully in view.
+after_drop() {
+    is_game_over && { over=yes; return 0; }
+    [ "$(board "$SHOT" | shape n G)" -gt "$1" ] && blue_cells 4
+}
+pause_gone() { [ "$(others "$SHOT" $PAUSE 111111 0000FF)" = 0 ]; }

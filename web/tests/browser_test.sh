@@ -2,15 +2,15 @@
 # The web build against the desktop game: builds the site, checks its
 # size, takes the title screen of the real binary in a private X server
 # as the reference, and plays the site in headless Chromium
-# (browser_test.mjs). Nothing but npm packages of package-lock.json is
-# fetched; Chromium is Debian's.
+# (browser_test.mjs), then with a gamepad alone (pad_test.mjs). Nothing
+# but npm packages of package-lock.json is fetched; Chromium is Debian's.
 #
 #   browser_test.sh <tumbrik binary> <repository root> <work folder>
 #
-# The site, the screenshots (artefacts/desktop, artefacts/browser) and the
-# figures (artefacts/browser/metrics.json, artefacts/site-size.txt) stay in
-# the work folder, and so do npm's cache and Chromium's profile and caches:
-# nothing is written to the user's home.
+# The site, the screenshots (artefacts/desktop, artefacts/browser,
+# artefacts/gamepad) and the figures (artefacts/browser/metrics.json,
+# artefacts/site-size.txt) stay in the work folder, and so do npm's cache
+# and Chromium's profile and caches: nothing is written to the user's home.
 #
 # The site's size budgets fail the test; the timing budgets (first frame,
 # passes a second) are recorded with their verdicts and fail it only with
@@ -22,7 +22,7 @@ bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$2" && pwd)
 mkdir -p "$3" && work=$(cd "$3" && pwd)
 rm -rf "$work/artefacts"
-mkdir -p "$work/artefacts/desktop" "$work/artefacts/browser"
+mkdir -p "$work/artefacts/desktop" "$work/artefacts/browser" "$work/artefacts/gamepad"
 # xplay.sh keeps its screenshots and logs in $art.
 art=$work/artefacts/desktop
 # shellcheck source=../../tests/e2e/xplay.sh
@@ -56,7 +56,7 @@ echo "site: $raw bytes, $gz bytes gzip-compressed" | tee "$work/artefacts/site-s
 step "puppeteer-core from the lock file"
 mkdir -p "$work/runner"
 cp "$here/package.json" "$here/package-lock.json" "$here/harness.mjs" "$here/browser_test.mjs" \
-    "$work/runner/"
+    "$here/pad_test.mjs" "$work/runner/"
 (cd "$work/runner" &&
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --cache "$work/npm-cache" --ignore-scripts --no-audit --no-fund) \
     >"$work/artefacts/npm.log" 2>&1 || die "npm ci failed: $(tail -n 20 "$work/artefacts/npm.log")"
@@ -71,21 +71,29 @@ key Escape
 wait_exit 10 || die "the game did not end on Esc"
 stop_xvfb
 
-step "the site in headless Chromium"
-# A fresh home for the browser each run: its profile, and whatever it,
-# its fonts, its sound or its graphics libraries keep under $HOME or the
-# XDG folders.
+# in_chromium SCRIPT ARGS...: one of the runner's scripts, with a fresh
+# home for the browser each run: its profile (the last argument), and
+# whatever it, its fonts, its sound or its graphics libraries keep under
+# $HOME or the XDG folders.
 home=$work/browser-home
-rm -rf "$home"
-mkdir -p "$home/cache" "$home/config" "$home/data" "$home/runtime" || die "couldn't make $home"
-chmod 700 "$home/runtime" || die "couldn't make $home/runtime private"
-HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
-    XDG_RUNTIME_DIR=$home/runtime \
-    node "$work/runner/browser_test.mjs" "$work/site" "$work/artefacts/browser" \
-    "$work/artefacts/desktop-title.png" "$home/profile" &
-node_pid=$!
-wait "$node_pid"
-status=$?
-node_pid=""
-[ "$status" -eq 0 ] || die "the browser test failed (see above)"
+in_chromium() {
+    local script=$1 status
+    shift
+    rm -rf "$home"
+    mkdir -p "$home/cache" "$home/config" "$home/data" "$home/runtime" || die "couldn't make $home"
+    chmod 700 "$home/runtime" || die "couldn't make $home/runtime private"
+    HOME=$home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+        XDG_RUNTIME_DIR=$home/runtime node "$work/runner/$script" "$@" "$home/profile" &
+    node_pid=$!
+    wait "$node_pid"
+    status=$?
+    node_pid=""
+    [ "$status" -eq 0 ] || die "$script failed (see above)"
+}
+
+step "the site in headless Chromium"
+in_chromium browser_test.mjs "$work/site" "$work/artefacts/browser" "$work/artefacts/desktop-title.png"
+
+step "the site played with a gamepad"
+in_chromium pad_test.mjs "$work/site" "$work/artefacts/gamepad"
 echo "$tag: passed; screenshots and figures are in $work/artefacts"
