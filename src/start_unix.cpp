@@ -423,11 +423,15 @@ static int xGone(void *display)
 /* The path of WAYLAND_DISPLAY's socket, where the Wayland driver runs. */
 static char waylandSocket[108];
 
-/* SDL 2 turns a lost Wayland connection into a quit, which the game ends
- * on as on the player's. At exit, a socket that no longer answers tells
- * the one from the other: the compositor has gone. */
-static void compositorCheck()
+/* SDL 2 turns a lost Wayland connection into a quit, as if the player had
+ * closed the window. A quit finds WAYLAND_DISPLAY's socket still
+ * answering, or the compositor gone: then the game ends at once, before
+ * it would shut down SDL on the lost connection. Every event goes on as
+ * it came. */
+static int compositorCheck(const SDL_Event *event)
 {
+    if (event->type != SDL_QUIT)
+        return 1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -438,11 +442,11 @@ static void compositorCheck()
         close(fd);
     if (!answers)
         displayGone();
+    return 1;
 }
 
 /* Keep watch over the display the video started on: X11 through the X
- * library's handler of a broken connection, Wayland through the check at
- * exit. */
+ * library's handler of a broken connection, Wayland through its quits. */
 static void watchDisplay()
 {
     char driver[32] = "";
@@ -461,7 +465,7 @@ static void watchDisplay()
         snprintf(gone, sizeof gone, "the Wayland compositor of WAYLAND_DISPLAY %.60s", name);
         snprintf(waylandSocket, sizeof waylandSocket, "%s%s%s", name[0] == '/' || !runtime ? "" : runtime,
                  name[0] == '/' ? "" : "/", name);
-        atexit(compositorCheck);
+        SDL_SetEventFilter(compositorCheck);
     }
 }
 
