@@ -23,7 +23,7 @@ case $mode in
           libfreetype-dev libpng-dev libvorbis-dev libogg-dev fonts-dejavu-core
           xvfb xauth xdotool imagemagick x11-utils sox valgrind time
           lintian appstream desktop-file-utils man-db groff-base chromium
-          libsdl2-2.0-0 weston xwayland"
+          libsdl2-2.0-0 weston xwayland xserver-xorg-video-dummy"
         # The browser test runs puppeteer-core under node; a node from
         # elsewhere that brings its own npm is kept.
         command -v npm >/dev/null 2>&1 || want="$want nodejs npm" ;;
