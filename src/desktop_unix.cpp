@@ -15,13 +15,17 @@ static long long period = -1;
 static long long deadline;
 
 /* Where the flip waits for nothing, a pass ends on the next point of a
- * fixed grid of the display's frame time: one frame a pass, as a flip in
- * step with the display would give, and the rest of the core left idle.
- * A pass late by more than a frame (a stall, a slow machine) starts the
- * grid again from now rather than hurrying to catch up; the pass still
- * measures its own length, so the game plays the same. */
+ * fixed grid of the display's frame time, so that each of its frames is
+ * drawn once and the rest of the core is left idle; a pass late by more
+ * than a frame starts the grid again from now rather than hurry. The pass
+ * that ended the game waits for nothing, and first asks whether the
+ * display went away under it (checkDisplay). */
 void afterPass()
 {
+    if (done) {
+        checkDisplay();
+        return;
+    }
     if (period < 0) {
         double rate = waitRate();
         period = rate > 0 ? llround(1e9 / rate) : 0;

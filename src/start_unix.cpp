@@ -1,7 +1,8 @@
 /* Start-up on Unix (Linux desktops, and the browser's Emscripten): find
  * a display the environment names and start SDL's video on it, or say in
  * one line why there is none, and on a big screen ask sdl12-compat for a
- * window scaled to it. The build compiles one such file for each
+ * window scaled to it. On the desktop also the display's frame rate, and
+ * the one line and the end when the display goes away under the game. The build compiles one such file for each
  * platform; the rest of the game is the same everywhere. */
 #include "main.h"
 
@@ -420,18 +421,19 @@ static int xGone(void *display)
     return 0;
 }
 
-/* The path of WAYLAND_DISPLAY's socket, where the Wayland driver runs. */
+/* The path of WAYLAND_DISPLAY's socket where the Wayland driver runs,
+ * else empty. */
 static char waylandSocket[108];
 
 /* SDL 2 turns a lost Wayland connection into a quit, as if the player had
- * closed the window. A quit finds WAYLAND_DISPLAY's socket still
- * answering, or the compositor gone: then the game ends at once, before
- * it would shut down SDL on the lost connection. Every event goes on as
- * it came. */
-static int compositorCheck(const SDL_Event *event)
+ * closed the window, and the loop ends on it. Then WAYLAND_DISPLAY's
+ * socket tells the one from the other: where it no longer answers, the
+ * compositor has gone, and the game ends at once rather than shut SDL
+ * down on the lost connection. */
+void checkDisplay()
 {
-    if (event->type != SDL_QUIT)
-        return 1;
+    if (!waylandSocket[0])
+        return;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -442,11 +444,11 @@ static int compositorCheck(const SDL_Event *event)
         close(fd);
     if (!answers)
         displayGone();
-    return 1;
 }
 
 /* Keep watch over the display the video started on: X11 through the X
- * library's handler of a broken connection, Wayland through its quits. */
+ * library's handler of a broken connection, Wayland through its socket
+ * once the loop has ended (checkDisplay). */
 static void watchDisplay()
 {
     char driver[32] = "";
@@ -463,9 +465,8 @@ static void watchDisplay()
         const char *runtime = getenv("XDG_RUNTIME_DIR");
         name = name ? name : "wayland-0";
         snprintf(gone, sizeof gone, "the Wayland compositor of WAYLAND_DISPLAY %.60s", name);
-        snprintf(waylandSocket, sizeof waylandSocket, "%s%s%s", name[0] == '/' || !runtime ? "" : runtime,
-                 name[0] == '/' ? "" : "/", name);
-        SDL_SetEventFilter(compositorCheck);
+        const char *folder = name[0] == '/' || !runtime ? "" : runtime;
+        snprintf(waylandSocket, sizeof waylandSocket, "%s%s%s", folder, *folder ? "/" : "", name);
     }
 }
 
