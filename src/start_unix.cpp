@@ -372,13 +372,31 @@ static double screenRate(void *display)
     return rate;
 }
 
+/* An X error while the rate is read (an output unplugged between two
+ * questions) only leaves that answer out; the X library's own handler
+ * would end the game. */
+static int quietError(void *display, void *error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
 /* The display's frames a second, read once over a connection of the
  * game's own; 60 where it can't be read (no X server, no RandR, a mode
  * without timings) or is too slow to be believed. */
 static double displayRate()
 {
-    void *display = findRandr() ? holdX() : NULL;
-    double rate = display ? screenRate(display) : 0;
+    typedef int (*ErrorHandler)(void *, void *);
+    ErrorHandler (*setErrors)(ErrorHandler) =
+        (ErrorHandler(*)(ErrorHandler))xFunction(&xlib, "libX11.so.6", "XSetErrorHandler");
+    void *display = findRandr() && setErrors ? holdX() : NULL;
+    double rate = 0;
+    if (display) {
+        ErrorHandler before = setErrors(quietError);
+        rate = screenRate(display);
+        setErrors(before);
+    }
     releaseX(display);
     return rate >= 20 ? rate : 60;
 }
