@@ -6,7 +6,8 @@
 # WAYLAND_DISPLAY), waits for the title screen, and kills the server the
 # game draws on: Xvfb, or Weston. Odd runs kill it with SIGKILL, as a
 # crash would, even runs with SIGTERM, as a server shutting down in order
-# does. Then the game is ended by SIGTERM and by SIGINT with its display
+# does; the second counts from the server's end, which its own shut-down
+# may take a while to reach. Then the game is ended by SIGTERM and by SIGINT with its display
 # still there: at once, with status 0 and nothing said.
 #
 #   display_end.sh <tumbrik binary> <repository root> <artefacts folder> [x11|wayland] [runs]
@@ -41,16 +42,32 @@ start_run() {
     said_before=$(stat -c %s "$art/game.stderr")
 }
 
+# The time at which process $1, a child of this shell, has ended (or is
+# a zombie), at most 5 s after it is called.
+ended_at() {
+    local end state
+    end=$(( $(now_ms) + 5000 ))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] && break
+        sleep 0.01
+    done
+    now_ms
+}
+
 # Send signal $2 to process $1 and hold the game's end against the
-# budget: status $3 within a second, stderr since the title screen exactly
-# $4 (a line, or nothing), no child of the game left.
+# budget: status $3 within a second of the signal, or of the server's end
+# when SIGTERM has a server shut down in order, stderr since the title
+# screen exactly $4 (a line, or nothing), no child of the game left.
 expect_end() {
     local children sent ms said
     children=$(pgrep -P "$game_pid")
-    sent=$(now_ms)
     kill "-$2" "$1"
+    sent=$(now_ms)
+    [ "$2" = TERM ] && [ "$1" != "$game_pid" ] && sent=$(ended_at "$1")
     wait_exit 5 || die "the game still ran 5 s after SIG$2"
     ms=$(( $(now_ms) - sent ))
+    [ "$ms" -ge 0 ] || ms=0
     said=$(tail -c +$((said_before + 1)) "$art/game.stderr")
     [ "$status" = "$3" ] || die "the game ended with status $status, not $3"
     [ "$said" = "$4" ] || die "the game said \"$said\", not \"$4\""
