@@ -11,8 +11,8 @@
 #     for nothing (SDL12COMPAT_SYNC_TO_VBLANK=0) and sdl12-compat with its
 #     flip in step with the display (the game's default there); both
 #     libraries as the game sets them up on an Xorg server with the dummy
-#     driver at a mode of 75 Hz (xserver-xorg-video-dummy, run as root:
-#     Xorg takes no -config path from another user); on a screen of
+#     driver at a mode of 75 Hz (xserver-xorg-video-dummy; as root only,
+#     since Xorg takes no -config path from another user); on a screen of
 #     3840 x 2160, sdl12-compat with its window unscaled
 #     (SDL12COMPAT_WINDOW_SCALING=1) and scaled twice (the game's choice
 #     there); and the packaged game started by its launcher on Debian 12
@@ -31,7 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$build/perf/libraries"
 seconds=10
 
-need_tools Xvfb Xorg xdotool apt-get dpkg-deb pkg-config unshare
+need_tools Xvfb xdotool apt-get dpkg-deb pkg-config unshare
 build_release tumbrik tumbrik_startup tumbrik_flipcount
 sh "$root/tests/compat/fetch.sh" "$build/sdl12-compat" >/dev/null ||
     { echo "display.sh: could not fetch sdl12-compat" >&2; exit 2; }
@@ -57,6 +57,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 # when it did not start within 15 s.
 XORG_PID=
 start_xorg() {
+    need_tools Xorg
     mkdir -p "$out/xorg.conf.d"
     cat >"$out/xorg.conf" <<'EOF'
 Section "ServerFlags"
@@ -209,12 +210,16 @@ stop_xvfb
 
 # A display of 75 Hz: the classic library must wait at that rate, read
 # from the mode's timings, and sdl12-compat keep in step on its own.
-echo "Starting Xorg on the dummy driver at 75 Hz ..."
-start_xorg >&2 || exit 2
-server=$XORG_PID
-measure real-xorg75 real "$real"
-measure compat-xorg75 compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat"
-stop_xorg
+if [ "$(id -u)" = 0 ]; then
+    echo "Starting Xorg on the dummy driver at 75 Hz ..."
+    start_xorg >&2 || exit 2
+    server=$XORG_PID
+    measure real-xorg75 real "$real"
+    measure compat-xorg75 compat "$compat/libSDL-1.2.so.0" LD_LIBRARY_PATH="$compat"
+    stop_xorg
+else
+    echo "The 75 Hz display is left out: Xorg takes a configuration of its own only from root."
+fi
 start_xvfb "$out" 1024x768x24 >&2 || exit 2
 
 runs=15
