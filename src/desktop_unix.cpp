@@ -17,9 +17,8 @@ static long long deadline;
 /* Where the flip waits for nothing, a pass ends on the next point of a
  * fixed grid of the display's frame time, so that each of its frames is
  * drawn once and the rest of the core is left idle; a pass late by more
- * than a frame starts the grid again from now rather than hurry. The pass
- * that ended the game waits for nothing, and first asks whether the
- * display went away under it (checkDisplay). */
+ * than a frame starts the grid again from now rather than hurry. The last
+ * pass waits for nothing but asks whether the display ended the game. */
 void afterPass()
 {
     if (done) {

@@ -444,10 +444,9 @@ static int xGone(void *display)
 static char waylandSocket[108];
 
 /* SDL 2 turns a lost Wayland connection into a quit, as if the player had
- * closed the window, and the loop ends on it. Then WAYLAND_DISPLAY's
- * socket tells the one from the other: where it no longer answers, the
- * compositor has gone, and the game ends at once rather than shut SDL
- * down on the lost connection. */
+ * closed the window; WAYLAND_DISPLAY's socket, no longer answering once
+ * the loop has ended, tells the compositor's end from the player's, and
+ * the game ends at once rather than shut SDL down on the lost connection. */
 void checkDisplay()
 {
     if (!waylandSocket[0])
