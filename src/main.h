@@ -92,6 +92,12 @@ void openVideo();   /* SDL's video started on a driver that reaches a display,
 /* Tell the player "Couldn't <verb> <what>: <why>" and end the process
  * with status 1: the one way out before the first pass. */
 void failWith(const char *verb, const char *what, const char *why);
+/* Linux: the display's frames a second where the game must wait for them
+ * itself, the library's flip waiting for nothing; 0 where it must not. */
+double waitRate();
+/* Linux: once the loop has ended, end the process at once with status 1
+ * and one line if it ended because the display went away. */
+void checkDisplay();
 
 /* ==== Around the pass ==== */
 

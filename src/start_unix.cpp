@@ -1,15 +1,20 @@
 /* Start-up on Unix (Linux desktops, and the browser's Emscripten): find
  * a display the environment names and start SDL's video on it, or say in
  * one line why there is none, and on a big screen ask sdl12-compat for a
- * window scaled to it. The build compiles one such file for each
+ * window scaled to it. On the desktop also the display's frame rate, and
+ * the one line and the end when the display goes away under the game. The build compiles one such file for each
  * platform; the rest of the game is the same everywhere. */
 #include "main.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
+#include <unistd.h>
 
 /* ==== Failing ==== */
 
@@ -19,6 +24,24 @@ void failWith(const char *verb, const char *what, const char *why)
 {
     fprintf(stderr, "Couldn't %s %s: %s\n", verb, what, why);
     exit(1);
+}
+
+/* ==== The X libraries ==== */
+
+/* The X library that SDL's X11 driver loads as well, and its RandR
+ * extension, each loaded on first use: dlopen finds the instance already
+ * in the process, so what the game sets in it holds for SDL's connection
+ * too, and the game needs no X headers and runs where there is no X. */
+static void *xlib;
+static void *xrandr;
+
+/* One function of the library in *library, which file names; NULL when
+ * either is missing. */
+static void *xFunction(void **library, const char *file, const char *name)
+{
+    if (!*library)
+        *library = dlopen(file, RTLD_LAZY);
+    return *library ? dlsym(*library, name) : NULL;
 }
 
 /* ==== The display ==== */
@@ -75,11 +98,8 @@ static int (*closeX)(void *);          /* and its XCloseDisplay */
 
 static void *holdX()
 {
-    void *xlib = openX ? NULL : dlopen("libX11.so.6", RTLD_LAZY);
-    if (xlib) {
-        openX = (void *(*)(const char *))dlsym(xlib, "XOpenDisplay");
-        closeX = (int (*)(void *))dlsym(xlib, "XCloseDisplay");
-    }
+    openX = (void *(*)(const char *))xFunction(&xlib, "libX11.so.6", "XOpenDisplay");
+    closeX = (int (*)(void *))xFunction(&xlib, "libX11.so.6", "XCloseDisplay");
     return openX && closeX ? openX(NULL) : NULL;
 }
 
@@ -171,12 +191,19 @@ static void noDisplay(const char *display, const char *wayland, int hasWayland, 
     failWith("open", "a window", why);
 }
 
+/* sdl12-compat counts itself 1.2.50 and up; the classic SDL 1.2 ends at
+ * 1.2.15. */
+static int isCompat()
+{
+    const SDL_version *linked = SDL_Linked_Version();
+    return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
+}
+
 /* SDL 1.2 falls back to drawing in the text terminal, and sdl12-compat to
  * an invisible window, when they find no display. Unless the player chose
  * a driver, try only those that reach a display the environment names:
  * X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY where the library has
- * a Wayland driver (sdl12-compat, which counts itself 1.2.50 and up; the
- * real SDL 1.2 ends at 1.2.15). */
+ * a Wayland driver (sdl12-compat). */
 static void findDisplay()
 {
     const char *chosen = envValue("SDL_VIDEODRIVER");
@@ -184,9 +211,7 @@ static void findDisplay()
         startChosen(chosen);
         return;
     }
-    const SDL_version *linked = SDL_Linked_Version();
-    int hasWayland = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-                     SDL_VERSIONNUM(1, 2, 50);
+    int hasWayland = isCompat();
     const char *display = envValue("DISPLAY");
     const char *wayland = envValue("WAYLAND_DISPLAY");
     /* A socket name is looked for in XDG_RUNTIME_DIR; without that the
@@ -223,6 +248,245 @@ static void scaleForScreen()
     setenv("SDL12COMPAT_WINDOW_SCALING", text, 0);
 }
 
+/* ==== The display's frame rate ==== */
+
+/* The records of the RandR library that the game reads, laid out as its
+ * header lays them out (the ABI of libXrandr.so.2). */
+struct RandrMode {
+    unsigned long id;
+    unsigned int width, height;
+    unsigned long dotClock;
+    unsigned int hSyncStart, hSyncEnd, hTotal, hSkew;
+    unsigned int vSyncStart, vSyncEnd, vTotal;
+    char *name;
+    unsigned int nameLength;
+    unsigned long modeFlags;
+};
+struct RandrResources {
+    unsigned long timestamp, configTimestamp;
+    int ncrtc;
+    unsigned long *crtcs;
+    int noutput;
+    unsigned long *outputs;
+    int nmode;
+    RandrMode *modes;
+};
+struct RandrOutput {
+    unsigned long timestamp, crtc;
+    char *name;
+    int nameLen;
+    unsigned long mmWidth, mmHeight;
+    unsigned short connection, subpixelOrder;
+    int ncrtc;
+    unsigned long *crtcs;
+    int nclone;
+    unsigned long *clones;
+    int nmode, npreferred;
+    unsigned long *modes;
+};
+struct RandrCrtc {
+    unsigned long timestamp;
+    int x, y;
+    unsigned int width, height;
+    unsigned long mode;
+};
+enum { RandrInterlace = 0x10, RandrDoubleScan = 0x20 };
+
+/* The RandR functions the game calls, found in the libraries once. */
+static struct {
+    int (*query)(void *, int *, int *);
+    unsigned long (*root)(void *);
+    RandrResources *(*resources)(void *, unsigned long);
+    unsigned long (*primary)(void *, unsigned long);
+    RandrOutput *(*output)(void *, RandrResources *, unsigned long);
+    RandrCrtc *(*crtc)(void *, RandrResources *, unsigned long);
+    void (*freeResources)(RandrResources *);
+    void (*freeOutput)(RandrOutput *);
+    void (*freeCrtc)(RandrCrtc *);
+} randr;
+
+/* 1 when every RandR function the game calls was found. */
+static int findRandr()
+{
+    const char *lib = "libXrandr.so.2";
+    *(void **)&randr.query = xFunction(&xrandr, lib, "XRRQueryExtension");
+    *(void **)&randr.root = xFunction(&xlib, "libX11.so.6", "XDefaultRootWindow");
+    *(void **)&randr.resources = xFunction(&xrandr, lib, "XRRGetScreenResourcesCurrent");
+    *(void **)&randr.primary = xFunction(&xrandr, lib, "XRRGetOutputPrimary");
+    *(void **)&randr.output = xFunction(&xrandr, lib, "XRRGetOutputInfo");
+    *(void **)&randr.crtc = xFunction(&xrandr, lib, "XRRGetCrtcInfo");
+    *(void **)&randr.freeResources = xFunction(&xrandr, lib, "XRRFreeScreenResources");
+    *(void **)&randr.freeOutput = xFunction(&xrandr, lib, "XRRFreeOutputInfo");
+    *(void **)&randr.freeCrtc = xFunction(&xrandr, lib, "XRRFreeCrtcInfo");
+    return randr.query && randr.root && randr.resources && randr.primary && randr.output &&
+           randr.crtc && randr.freeResources && randr.freeOutput && randr.freeCrtc;
+}
+
+/* A mode's frames a second from its timings: pixels a second over the
+ * pixels of a frame, an interlaced frame being two fields and a
+ * double-scanned one showing each line twice. 0 for a mode without
+ * timings, as Xvfb's are. */
+static double modeRate(const RandrMode &mode)
+{
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RandrDoubleScan)
+        lines *= 2;
+    if (mode.modeFlags & RandrInterlace)
+        lines /= 2;
+    double pixels = mode.hTotal * lines;
+    return pixels > 0 ? (double)mode.dotClock / pixels : 0;
+}
+
+/* The rate of the mode that the CRTC showing an output runs; 0 for an
+ * output that is off or no output at all. */
+static double outputRate(void *display, RandrResources *screen, unsigned long id)
+{
+    RandrOutput *output = id ? randr.output(display, screen, id) : NULL;
+    RandrCrtc *crtc = output && output->crtc ? randr.crtc(display, screen, output->crtc) : NULL;
+    double rate = 0;
+    for (int i = 0; crtc && i < screen->nmode; i++)
+        if (screen->modes[i].id == crtc->mode)
+            rate = modeRate(screen->modes[i]);
+    if (crtc)
+        randr.freeCrtc(crtc);
+    if (output)
+        randr.freeOutput(output);
+    return rate;
+}
+
+/* The rate of the screen's primary output, else of the first output that
+ * has one; 0 where RandR gives none. */
+static double screenRate(void *display)
+{
+    int events, errors;
+    if (!randr.query(display, &events, &errors))
+        return 0;
+    unsigned long root = randr.root(display);
+    RandrResources *screen = randr.resources(display, root);
+    if (!screen)
+        return 0;
+    double rate = outputRate(display, screen, randr.primary(display, root));
+    for (int i = 0; rate <= 0 && i < screen->noutput; i++)
+        rate = outputRate(display, screen, screen->outputs[i]);
+    randr.freeResources(screen);
+    return rate;
+}
+
+/* An X error while the rate is read (an output unplugged between two
+ * questions) only leaves that answer out; the X library's own handler
+ * would end the game. */
+static int quietError(void *display, void *error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
+/* The display's frames a second, read once over a connection of the
+ * game's own; 60 where it can't be read (no X server, no RandR, a mode
+ * without timings) or is too slow to be believed. */
+static double displayRate()
+{
+    typedef int (*ErrorHandler)(void *, void *);
+    ErrorHandler (*setErrors)(ErrorHandler) =
+        (ErrorHandler(*)(ErrorHandler))xFunction(&xlib, "libX11.so.6", "XSetErrorHandler");
+    void *display = findRandr() && setErrors ? holdX() : NULL;
+    double rate = 0;
+    if (display) {
+        ErrorHandler before = setErrors(quietError);
+        rate = screenRate(display);
+        setErrors(before);
+    }
+    releaseX(display);
+    return rate >= 20 ? rate : 60;
+}
+
+/* The classic SDL 1.2 flips at once; sdl12-compat (1.2.50 and up) keeps
+ * its flip in step with the display unless the player set
+ * SDL12COMPAT_SYNC_TO_VBLANK=0, which asks every library for passes as
+ * fast as they go. So only the classic library, unless told otherwise,
+ * waits in the game: the rate it waits at, 0 for no wait. */
+double waitRate()
+{
+    const char *sync = getenv("SDL12COMPAT_SYNC_TO_VBLANK");
+    if (isCompat() || (sync && strcmp(sync, "0") == 0))
+        return 0;
+    return displayRate();
+}
+
+/* ==== The display's end ==== */
+
+/* The display the window is on, as the player would name it, for the one
+ * line that says it has gone. */
+static char gone[200];
+
+/* The display went away under the running game: say so and end at once.
+ * The exit handlers are skipped: SDL_Quit among them would talk to the
+ * display that is no longer there, and on SDL 2 never come back. */
+static void displayGone()
+{
+    fprintf(stderr, "Couldn't go on: %s has gone\n", gone);
+    _exit(1);
+}
+
+/* The X library calls this when the connection to the X server breaks;
+ * its own handler would exit() into SDL_Quit (or only print Xlib's words,
+ * on the classic library). */
+static int xGone(void *display)
+{
+    (void)display;
+    displayGone();
+    return 0;
+}
+
+/* The path of WAYLAND_DISPLAY's socket where the Wayland driver runs,
+ * else empty. */
+static char waylandSocket[108];
+
+/* SDL 2 turns a lost Wayland connection into a quit, as if the player had
+ * closed the window; WAYLAND_DISPLAY's socket, no longer answering once
+ * the loop has ended, tells the compositor's end from the player's, and
+ * the game ends at once rather than shut SDL down on the lost connection. */
+void checkDisplay()
+{
+    if (!waylandSocket[0])
+        return;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, waylandSocket, sizeof waylandSocket);
+    int answers = fd < 0 || connect(fd, (struct sockaddr *)&address, sizeof address) == 0 ||
+                  (errno != ECONNREFUSED && errno != ENOENT);
+    if (fd >= 0)
+        close(fd);
+    if (!answers)
+        displayGone();
+}
+
+/* Keep watch over the display the video started on: X11 through the X
+ * library's handler of a broken connection, Wayland through its socket
+ * once the loop has ended (checkDisplay). */
+static void watchDisplay()
+{
+    char driver[32] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    if (strcmp(driver, "x11") == 0) {
+        const char *display = envValue("DISPLAY");
+        snprintf(gone, sizeof gone, "the X server of DISPLAY %.60s", display ? display : "");
+        void *(*setHandler)(int (*)(void *)) = (void *(*)(int (*)(void *)))xFunction(
+            &xlib, "libX11.so.6", "XSetIOErrorHandler");
+        if (setHandler)
+            setHandler(xGone);
+    } else if (strcmp(driver, "wayland") == 0) {
+        const char *name = envValue("WAYLAND_DISPLAY");
+        const char *runtime = getenv("XDG_RUNTIME_DIR");
+        name = name ? name : "wayland-0";
+        snprintf(gone, sizeof gone, "the Wayland compositor of WAYLAND_DISPLAY %.60s", name);
+        const char *folder = name[0] == '/' || !runtime ? "" : runtime;
+        snprintf(waylandSocket, sizeof waylandSocket, "%s%s%s", folder, *folder ? "/" : "", name);
+    }
+}
+
 /* ==== Opening the video ==== */
 
 /* SDL's video on a display, and sdl12-compat told how to show the window
@@ -241,5 +505,6 @@ void openVideo()
      * value the player set stands. */
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     findDisplay();
+    watchDisplay();
     scaleForScreen();
 }
