@@ -2,8 +2,9 @@
  * a display the environment names and start SDL's video on it, or say in
  * one line why there is none, and on a big screen ask sdl12-compat for a
  * window scaled to it. On the desktop also the display's frame rate, and
- * the one line and the end when the display goes away under the game. The build compiles one such file for each
- * platform; the rest of the game is the same everywhere. */
+ * the one line and the end when the display goes away under the game. The
+ * build compiles one such file for each platform; the rest of the game is
+ * the same everywhere. */
 #include "main.h"
 
 #include <dlfcn.h>
