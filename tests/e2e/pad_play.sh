@@ -124,7 +124,7 @@ fi
 
 step "Start: the pause picture; Start again: it goes"
 pad_press $START
-until_shot 3 paused is_paused || die "the pause picture is not at (100, 100)"
+until_shot 3 paused pause_shown || die "the pause picture is not at (100, 100)"
 pad_press $START
 until_shot 3 resumed pause_gone || die "the pause picture stayed"
 
@@ -134,13 +134,13 @@ other_pid=$!
 other=$(timeout 10 xdotool search --sync --limit 1 --classname '^tumbrik-other$' 2>/dev/null | head -n 1)
 [ -n "$other" ] || die "xmessage showed no window within 10 s"
 timeout 10 xdotool windowfocus --sync "$other" || die "the other window would not take the focus"
-until_shot 3 unfocused is_paused || die "the game did not pause when it lost the focus"
+until_shot 3 unfocused pause_shown || die "the game did not pause when it lost the focus"
 pad_press $START
 pad_axis 0 -32767
 sleep 0.3
 pad_axis 0 0
 shot unfocused-pad
-is_paused || die "Start on the pad resumed a game without the focus"
+pause_shown || die "Start on the pad resumed a game without the focus"
 
 step "the focus back: Start resumes"
 timeout 10 xdotool windowfocus --sync "$win" || die "the window would not take the focus back"

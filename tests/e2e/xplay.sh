@@ -487,14 +487,23 @@ is_fresh_game() {
     [ "$(pixel "$SHOT" 415 395)" = AAAAAA ] || { why="the window is not grey at (415, 395)"; return 1; }
 }
 
-# The game-over and pause pictures as the game draws them over the well.
+# The game-over and pause pictures as the game draws them over the well,
+# and the pause picture alone, see-through where it is keyed.
 expect_pictures() {
     keyed "$root/pix/over.bmp" "$art/expect-over.png"
     keyed "$root/pix/paus.bmp" "$art/expect-pause.png"
+    "$IM" "$root/pix/paus.bmp" -transparent '#FF00FF' "$art/expect-pause-own.png"
 }
 picture_at() { [ "$(differ "$SHOT" "$2" "$1" "${2%%+*}+0+0")" = 0 ]; }
 is_game_over() { picture_at "$art/expect-over.png" $OVER; }
 is_paused() { picture_at "$art/expect-pause.png" $PAUSE; }
+# The pause picture by its own pixels, whatever shows through where it is
+# keyed: a piece that has slid behind its corners does not hide it.
+pause_shown() {
+    "$IM" "$SHOT" -crop $PAUSE +repage "$art/differ-a.png"
+    "$IM" "$art/differ-a.png" "$art/expect-pause-own.png" -composite "$art/differ-b.png"
+    [ "$("$CMP" -metric AE "$art/differ-a.png" "$art/differ-b.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
+}
 
 # Exactly $1 blue cells on the board.
 blue_cells() {

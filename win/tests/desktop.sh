@@ -116,7 +116,7 @@ fullscreen() {
     until_shot 5 new-game is_fresh_game || die "$why"
     until_shot 5 piece-in-view blue_cells 4 || die "the piece did not come fully into view: $why"
     key F3
-    until_shot 5 paused is_paused || die "F3 showed no pause picture"
+    until_shot 5 paused pause_shown || die "F3 showed no pause picture"
     cp "$SHOT" "$art/frame-paused.png"
 
     step "F11 into fullscreen and back, Alt+Enter into fullscreen"
@@ -130,7 +130,7 @@ fullscreen() {
     key space
     until_shot 5 full-dropped in_box dropped "$art/frame-paused.png" || die "after Space: $why"
     key F3
-    until_shot 5 full-paused in_box is_paused || die "F3 showed no pause picture"
+    until_shot 5 full-paused in_box pause_shown || die "F3 showed no pause picture"
     cp "$SHOT" "$art/frame-dropped.png"
 
     step "Alt+Enter back to the window, F11 into fullscreen"
@@ -193,18 +193,18 @@ focus() {
     for how in focus minimise; do
         step "a running game, $(lost $how): paused"
         lose $how
-        until_shot 5 paused-$how is_paused || die "no pause picture once the window was back"
+        until_shot 5 paused-$how pause_shown || die "no pause picture once the window was back"
         stays "$SHOT"
         key F3
         until_shot 5 resumed-$how pause_gone || die "F3 did not resume: $why"
     done
     step "a paused game, minimised: still paused"
     key F3
-    until_shot 5 paused is_paused || die "F3 showed no pause picture"
+    until_shot 5 paused pause_shown || die "F3 showed no pause picture"
     lose minimise
     sleep 0.5
     shot paused-again
-    is_paused || die "the paused game was resumed"
+    pause_shown || die "the paused game was resumed"
     key F3
     until_shot 5 resumed pause_gone || die "F3 did not resume: $why"
     key Escape
