@@ -92,6 +92,8 @@ void openVideo();   /* SDL's video started on a driver that reaches a display,
 /* Tell the player "Couldn't <verb> <what>: <why>" and end the process
  * with status 1: the one way out before the first pass. */
 void failWith(const char *verb, const char *what, const char *why);
+/* Linux: a function of the X library (libX11), NULL without one. */
+void *xFunction(const char *name);
 
 /* ==== Around the pass ==== */
 

@@ -63,6 +63,17 @@ static int tryChosen()
     return 0;
 }
 
+/* A function of the X library that SDL's X11 drivers load anyway, opened
+ * once for the whole game; NULL where there is no such library. */
+static void *xlib;
+
+void *xFunction(const char *name)
+{
+    if (!xlib)
+        xlib = dlopen("libX11.so.6", RTLD_LAZY);
+    return xlib ? dlsym(xlib, name) : NULL;
+}
+
 /* An X server whose last client leaves resets itself, and the real SDL
  * 1.2's X11 driver opens the display, closes it and opens it again: as
  * the first client of a fresh server (xvfb-run, a kiosk, a remote session
@@ -75,10 +86,9 @@ static int (*closeX)(void *);          /* and its XCloseDisplay */
 
 static void *holdX()
 {
-    void *xlib = openX ? NULL : dlopen("libX11.so.6", RTLD_LAZY);
-    if (xlib) {
-        openX = (void *(*)(const char *))dlsym(xlib, "XOpenDisplay");
-        closeX = (int (*)(void *))dlsym(xlib, "XCloseDisplay");
+    if (!openX) {
+        openX = (void *(*)(const char *))xFunction("XOpenDisplay");
+        closeX = (int (*)(void *))xFunction("XCloseDisplay");
     }
     return openX && closeX ? openX(NULL) : NULL;
 }
