@@ -24,13 +24,15 @@ static int windowManagerRuns()
                                unsigned long, unsigned long *, int *, unsigned long *,
                                unsigned long *, unsigned char **);
     typedef int (*Free)(void *);
-    OpenDisplay open = (OpenDisplay)xFunction("XOpenDisplay");
-    CloseDisplay close = (CloseDisplay)xFunction("XCloseDisplay");
+    OpenDisplay openDisplay = (OpenDisplay)xFunction("XOpenDisplay");
+    CloseDisplay closeDisplay = (CloseDisplay)xFunction("XCloseDisplay");
     RootWindow root = (RootWindow)xFunction("XDefaultRootWindow");
     InternAtom atom = (InternAtom)xFunction("XInternAtom");
     GetProperty property = (GetProperty)xFunction("XGetWindowProperty");
     Free release = (Free)xFunction("XFree");
-    void *display = open && close && root && atom && property && release ? open(NULL) : NULL;
+    void *display = openDisplay && closeDisplay && root && atom && property && release
+                        ? openDisplay(NULL)
+                        : NULL;
     if (!display)
         return 0;
     unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
@@ -42,7 +44,7 @@ static int windowManagerRuns()
                                   &format, &items, &after, &data) == Success && items == 1;
     if (data)
         release(data);
-    close(display);
+    closeDisplay(display);
     return found;
 }
 
@@ -52,12 +54,9 @@ static int windowManagerRuns()
  * fullscreen with or without one, and a Wayland compositor always can. */
 static int fullscreenCanWork()
 {
-    const SDL_version *linked = SDL_Linked_Version();
-    int compat = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-                 SDL_VERSIONNUM(1, 2, 50);
     char driver[32] = "";
     SDL_VideoDriverName(driver, sizeof driver);
-    return !compat || strcmp(driver, "x11") != 0 || windowManagerRuns();
+    return !onSdl12Compat() || strcmp(driver, "x11") != 0 || windowManagerRuns();
 }
 
 /* A library whose toggle fails gets the mode asked for afresh, with the

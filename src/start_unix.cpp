@@ -181,12 +181,19 @@ static void noDisplay(const char *display, const char *wayland, int hasWayland, 
     failWith("open", "a window", why);
 }
 
+/* Whether the SDL 1.2 running is sdl12-compat, which counts itself 1.2.50
+ * and up; the classic SDL 1.2 ends at 1.2.15. */
+int onSdl12Compat()
+{
+    const SDL_version *linked = SDL_Linked_Version();
+    return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
+}
+
 /* SDL 1.2 falls back to drawing in the text terminal, and sdl12-compat to
  * an invisible window, when they find no display. Unless the player chose
  * a driver, try only those that reach a display the environment names:
  * X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY where the library has
- * a Wayland driver (sdl12-compat, which counts itself 1.2.50 and up; the
- * real SDL 1.2 ends at 1.2.15). */
+ * a Wayland driver (sdl12-compat). */
 static void findDisplay()
 {
     const char *chosen = envValue("SDL_VIDEODRIVER");
@@ -194,9 +201,7 @@ static void findDisplay()
         startChosen(chosen);
         return;
     }
-    const SDL_version *linked = SDL_Linked_Version();
-    int hasWayland = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-                     SDL_VERSIONNUM(1, 2, 50);
+    int hasWayland = onSdl12Compat();
     const char *display = envValue("DISPLAY");
     const char *wayland = envValue("WAYLAND_DISPLAY");
     /* A socket name is looked for in XDG_RUNTIME_DIR; without that the
