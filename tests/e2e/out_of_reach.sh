@@ -12,7 +12,10 @@
 #   frame, sharp (sampled back it is the frame, no colour it lacks), black
 #   bars, and back the window as it was with the same score and piece;
 # - minimised while fullscreen and back: paused, and F11 gives the window;
-# - Esc in fullscreen ends the game.
+# - Esc in fullscreen ends the game;
+# - on sdl12-compat, on Wayland in Weston (which tells no client that it
+#   is minimised): another client taking the focus leaves the title and
+#   pauses a running game.
 #
 #   out_of_reach.sh <tumbrik binary> <repository root> <artefacts folder>
 set -u
@@ -276,4 +279,40 @@ until_root 5 last-fullscreen fullscreen_size || die "F11 did not fill the screen
 key Escape
 wait_exit 5 || die "Esc did not end the game in fullscreen"
 [ "$status" = 0 ] || die "the game ended with status $status"
+
+# ==== Wayland ====
+
+# Another Wayland client shown for a moment takes the keyboard's focus
+# from the game; a click gives it back.
+wayland_away_and_back() {
+    XDG_RUNTIME_DIR=$wl_runtime WAYLAND_DISPLAY=$wl_socket weston-flower >"$art/flower.log" 2>&1 &
+    other_pid=$!
+    sleep 1
+    stop_process "$other_pid" 5
+    other_pid=""
+    xdotool mousemove --window "$win" 577 200 click 1 || die "xdotool could not click into Weston"
+    sleep 0.3
+}
+
+if [ "$library" = compat ]; then
+    step "Wayland, in Weston: another client taking the focus leaves the title, pauses a running game"
+    command -v weston-flower >/dev/null 2>&1 || die "missing tool: weston-flower (./deps.sh test installs weston)"
+    session=wayland
+    # The pointer out of Weston's window, which openbox puts in the middle
+    # of the screen: inside, Weston would draw it over the game's corner.
+    xdotool mousemove 1910 1070 || die "xdotool could not move the pointer"
+    start_weston
+    start_game
+    find_window
+    until_shot 15 wayland-title is_title || die "$why"
+    wayland_away_and_back
+    until_shot 5 wayland-title-back is_title || die "after away and back: $why"
+    key F2
+    until_shot 5 wayland-playing is_fresh_game || die "$why$(show_board)"
+    wayland_away_and_back
+    paused_still wayland-away "Wayland, away and back"
+    resumes
+    key Escape
+    wait_exit 5 || die "Esc did not end the game on Wayland"
+fi
 echo "$tag: passed"
