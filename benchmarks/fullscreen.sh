@@ -60,6 +60,13 @@ for _ in $(seq $runs); do
     sleep 0.5
 done
 xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.1
+done
+kill -9 "$game" 2>/dev/null && echo "fullscreen.sh: the game did not end on Escape" >&2
+wait "$game" || true
+game=
 
 # The median and the slowest of column $1.
 figures() {
