@@ -25,7 +25,7 @@ case $mode in
     win) want="$win" ;;
     test) want="$want $play $deb $web $win wine wine64 unzip libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
           libfreetype-dev libpng-dev libvorbis-dev libogg-dev fonts-dejavu-core
-          xvfb xauth xdotool imagemagick x11-utils sox valgrind time
+          xvfb xauth xdotool imagemagick x11-utils openbox sox valgrind time
           lintian appstream desktop-file-utils man-db groff-base chromium
           weston xwayland openbox xserver-xorg-video-dummy"
         # The browser test runs puppeteer-core under node; a node from

@@ -44,18 +44,30 @@ static void emitKey(SDLKey key, int down)
 
 /* ==== Fullscreen ==== */
 
+static SDLKey fullscreenDown;   /* the key whose press last toggled, until let go */
+static int toggles;             /* toggles asked for by this batch of events */
+
 /* F11, and Enter with Alt held, take the window to fullscreen and back, as
- * on every desktop; neither reaches Event. 1 when the event was one. */
+ * on every desktop; neither reaches Event, nor does the release of the key
+ * that toggled, whether Alt is still held then or not. The toggles wait
+ * until the batch is back in SDL's queue, so that what the library posts
+ * as the window changes comes after it. 1 when the event was one. */
 static int fullscreenKey(const SDL_Event &event)
 {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
         return 0;
     SDLKey key = event.key.keysym.sym;
+    if (event.type == SDL_KEYUP && key != SDLK_UNKNOWN &&
+        (key == SDLK_F11 || key == fullscreenDown)) {
+        fullscreenDown = SDLK_UNKNOWN;
+        return 1;
+    }
     int alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-    if (key != SDLK_F11 && !(alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+    if (event.type == SDL_KEYUP ||
+        (key != SDLK_F11 && !(alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))))
         return 0;
-    if (event.type == SDL_KEYDOWN)
-        toggleFullscreen();
+    fullscreenDown = key;
+    toggles++;
     return 1;
 }
 
@@ -264,7 +276,8 @@ static void translate(const SDL_Event &event)
 /* ==== Around the pass ==== */
 
 /* Every waiting event taken out of SDL's queue, translated, and put back
- * in the same order for Event to read. */
+ * in the same order for Event to read; then the fullscreen keys'
+ * toggles. */
 void beforePass()
 {
     SDL_Event in[QUEUE];
@@ -274,8 +287,11 @@ void beforePass()
     outCount = 0;
     screenAhead = Gameover;
     pausAhead = paus;
+    toggles = 0;
     for (int i = 0; i < n; i++)
         translate(in[i]);
     if (outCount > 0)
         SDL_PeepEvents(out, outCount, SDL_ADDEVENT, 0);
+    for (; toggles > 0; toggles--)
+        toggleFullscreen();
 }

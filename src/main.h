@@ -92,6 +92,10 @@ void openVideo();   /* SDL's video started on a driver that reaches a display,
 /* Tell the player "Couldn't <verb> <what>: <why>" and end the process
  * with status 1: the one way out before the first pass. */
 void failWith(const char *verb, const char *what, const char *why);
+/* Linux: a function of the X library (libX11), NULL without one; and
+ * whether the SDL 1.2 running is sdl12-compat (SDL 1.2 on SDL 2). */
+void *xFunction(const char *name);
+int onSdl12Compat();
 /* Linux: the display's frames a second where the game must wait for them
  * itself, the library's flip waiting for nothing; 0 where it must not. */
 double waitRate();

@@ -38,11 +38,16 @@ static void *xrandr;
 
 /* One function of the library in *library, which file names; NULL when
  * either is missing. */
-static void *xFunction(void **library, const char *file, const char *name)
+static void *libraryFunction(void **library, const char *file, const char *name)
 {
     if (!*library)
         *library = dlopen(file, RTLD_LAZY);
     return *library ? dlsym(*library, name) : NULL;
+}
+
+void *xFunction(const char *name)
+{
+    return libraryFunction(&xlib, "libX11.so.6", name);
 }
 
 /* ==== The display ==== */
@@ -99,8 +104,8 @@ static int (*closeX)(void *);          /* and its XCloseDisplay */
 
 static void *holdX()
 {
-    openX = (void *(*)(const char *))xFunction(&xlib, "libX11.so.6", "XOpenDisplay");
-    closeX = (int (*)(void *))xFunction(&xlib, "libX11.so.6", "XCloseDisplay");
+    openX = (void *(*)(const char *))xFunction("XOpenDisplay");
+    closeX = (int (*)(void *))xFunction("XCloseDisplay");
     return openX && closeX ? openX(NULL) : NULL;
 }
 
@@ -192,9 +197,9 @@ static void noDisplay(const char *display, const char *wayland, int hasWayland, 
     failWith("open", "a window", why);
 }
 
-/* sdl12-compat counts itself 1.2.50 and up; the classic SDL 1.2 ends at
- * 1.2.15. */
-static int isCompat()
+/* Whether the SDL 1.2 running is sdl12-compat, which counts itself 1.2.50
+ * and up; the classic SDL 1.2 ends at 1.2.15. */
+int onSdl12Compat()
 {
     const SDL_version *linked = SDL_Linked_Version();
     return SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >= SDL_VERSIONNUM(1, 2, 50);
@@ -212,7 +217,7 @@ static void findDisplay()
         startChosen(chosen);
         return;
     }
-    int hasWayland = isCompat();
+    int hasWayland = onSdl12Compat();
     const char *display = envValue("DISPLAY");
     const char *wayland = envValue("WAYLAND_DISPLAY");
     /* A socket name is looked for in XDG_RUNTIME_DIR; without that the
@@ -310,15 +315,15 @@ static struct {
 static int findRandr()
 {
     const char *lib = "libXrandr.so.2";
-    *(void **)&randr.query = xFunction(&xrandr, lib, "XRRQueryExtension");
-    *(void **)&randr.root = xFunction(&xlib, "libX11.so.6", "XDefaultRootWindow");
-    *(void **)&randr.resources = xFunction(&xrandr, lib, "XRRGetScreenResourcesCurrent");
-    *(void **)&randr.primary = xFunction(&xrandr, lib, "XRRGetOutputPrimary");
-    *(void **)&randr.output = xFunction(&xrandr, lib, "XRRGetOutputInfo");
-    *(void **)&randr.crtc = xFunction(&xrandr, lib, "XRRGetCrtcInfo");
-    *(void **)&randr.freeResources = xFunction(&xrandr, lib, "XRRFreeScreenResources");
-    *(void **)&randr.freeOutput = xFunction(&xrandr, lib, "XRRFreeOutputInfo");
-    *(void **)&randr.freeCrtc = xFunction(&xrandr, lib, "XRRFreeCrtcInfo");
+    *(void **)&randr.query = libraryFunction(&xrandr, lib, "XRRQueryExtension");
+    *(void **)&randr.root = xFunction("XDefaultRootWindow");
+    *(void **)&randr.resources = libraryFunction(&xrandr, lib, "XRRGetScreenResourcesCurrent");
+    *(void **)&randr.primary = libraryFunction(&xrandr, lib, "XRRGetOutputPrimary");
+    *(void **)&randr.output = libraryFunction(&xrandr, lib, "XRRGetOutputInfo");
+    *(void **)&randr.crtc = libraryFunction(&xrandr, lib, "XRRGetCrtcInfo");
+    *(void **)&randr.freeResources = libraryFunction(&xrandr, lib, "XRRFreeScreenResources");
+    *(void **)&randr.freeOutput = libraryFunction(&xrandr, lib, "XRRFreeOutputInfo");
+    *(void **)&randr.freeCrtc = libraryFunction(&xrandr, lib, "XRRFreeCrtcInfo");
     return randr.query && randr.root && randr.resources && randr.primary && randr.output &&
            randr.crtc && randr.freeResources && randr.freeOutput && randr.freeCrtc;
 }
@@ -390,7 +395,7 @@ static double displayRate()
 {
     typedef int (*ErrorHandler)(void *, void *);
     ErrorHandler (*setErrors)(ErrorHandler) =
-        (ErrorHandler(*)(ErrorHandler))xFunction(&xlib, "libX11.so.6", "XSetErrorHandler");
+        (ErrorHandler(*)(ErrorHandler))xFunction("XSetErrorHandler");
     void *display = findRandr() && setErrors ? holdX() : NULL;
     double rate = 0;
     if (display) {
@@ -410,7 +415,7 @@ static double displayRate()
 double waitRate()
 {
     const char *sync = getenv("SDL12COMPAT_SYNC_TO_VBLANK");
-    if (isCompat() || (sync && strcmp(sync, "0") == 0))
+    if (onSdl12Compat() || (sync && strcmp(sync, "0") == 0))
         return 0;
     return displayRate();
 }
@@ -474,8 +479,8 @@ static void watchDisplay()
     if (strcmp(driver, "x11") == 0) {
         const char *display = envValue("DISPLAY");
         snprintf(gone, sizeof gone, "the X server of DISPLAY %.60s", display ? display : "");
-        void *(*setHandler)(int (*)(void *)) = (void *(*)(int (*)(void *)))xFunction(
-            &xlib, "libX11.so.6", "XSetIOErrorHandler");
+        typedef int (*IOHandler)(void *);
+        void *(*setHandler)(IOHandler) = (void *(*)(IOHandler))xFunction("XSetIOErrorHandler");
         if (setHandler)
             setHandler(xGone);
     } else if (strcmp(driver, "wayland") == 0) {

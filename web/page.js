@@ -233,18 +233,28 @@ document.addEventListener('fullscreenchange', function() {
 
 // ==== Out of sight ====
 
-// A game running when the page is hidden is paused as F3 would pause it,
-// so the player comes back to the pause screen; the sound is held on
-// every screen and goes on when the page is seen again.
+// A game running when the page is hidden, or when its window loses the
+// focus to another window, is paused as F3 would pause it, so the player
+// comes back to the pause screen. Hiding a page takes its focus too: the
+// game reads the keys at its next pass, and until then a second F3 would
+// undo the first, so one pass gets one pause at most.
+var pausedAtPass = -1;
+function pauseIfPlaying() {
+  if (Module.passes === pausedAtPass || !(Module._web_playing && Module._web_playing())) return;
+  sendKey('keydown', 'F3');
+  sendKey('keyup', 'F3');
+  pausedAtPass = Module.passes;
+}
+window.addEventListener('blur', pauseIfPlaying);
+
+// The sound is held on every screen while the page is hidden, and goes on
+// when it is seen again.
 document.addEventListener('visibilitychange', function() {
   if (!document.hidden) {
     startSound();
     return;
   }
-  if (Module._web_playing && Module._web_playing()) {
-    sendKey('keydown', 'F3');
-    sendKey('keyup', 'F3');
-  }
+  pauseIfPlaying();
   if (Module.holdSound) Module.holdSound();
 });
 

@@ -121,6 +121,14 @@ async function play() {
                                    Module.mixer.music.node, { timeout: 5000 });
   check((await state(page)).screen === 'a', 'the key that lifted the cover reached the game');
 
+  // Headless Chromium never takes the focus from a window, so the page is
+  // told as a browser tells it: a blur of its window.
+  step('the window losing the focus on the title: nothing changes');
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await sleep(200);
+  const onTitle = await state(page);
+  check(onTitle.screen === 'a' && onTitle.paus === 'o', `the title changed on a blur: ${JSON.stringify(onTitle)}`);
+
   step('F2 starts a game');
   await press(page, 'F2');
   let s = await until(page, 2000, (s) => s.screen === 'b', 'F2 did not start a game');
@@ -164,6 +172,26 @@ async function play() {
   await until(page, 1000, (t) => t.paus === 'o', 'F3 did not resume');
   await sleep(200);
   check((await state(page)).y > s.y, 'the piece does not fall after the pause');
+
+  // A page hidden loses its window's focus too: one pause for the two.
+  for (const hide of [false, true]) {
+    step(`the window losing the focus${hide ? ' as the page is hidden' : ''}: paused once, F3 resumes`);
+    await page.evaluate((hide) => {
+      window.dispatchEvent(new FocusEvent('blur'));
+      if (!hide) return;
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hide);
+    s = await until(page, 1000, (t) => t.paus === 'i', 'the game was not paused');
+    await sleep(300);
+    const later = await state(page);
+    check(later.paus === 'i' && later.y === s.y, `the game did not stay paused: ${JSON.stringify(later)}`);
+    await shot(page, art, hide ? 'blurred-hidden' : 'blurred');
+    await press(page, 'F3');
+    await until(page, 1000, (t) => t.paus === 'o', 'F3 did not resume');
+  }
 
   step('Space drops; hard drops stack up to game over');
   let drops = 0;
