@@ -45,26 +45,10 @@ done
 # real SDL 1.2, which cannot scale and whose mode Xvfb cannot change.
 if [ "$library" = compat ]; then box=1566x1080+177+0; else box=580x400+670+340; fi
 
-wm_pid=""
 other_pid=""
-trap '[ -n "$other_pid" ] && stop_process "$other_pid" 5; [ -n "$wm_pid" ] && stop_process "$wm_pid" 5; cleanup' EXIT
+trap '[ -n "$other_pid" ] && stop_process "$other_pid" 5; cleanup' EXIT
 
 # ==== The desktop ====
-
-# openbox, ready once it names its check window on the root window; its
-# settings and cache in the artefacts folder.
-start_wm() {
-    local end
-    mkdir -p "$art/wm" || die "no folder for openbox in $art"
-    HOME=$art/wm XDG_CONFIG_HOME=$art/wm XDG_CACHE_HOME=$art/wm openbox >"$art/openbox.log" 2>&1 &
-    wm_pid=$!
-    end=$(( $(now_ms) + 15000 ))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        kill -0 "$wm_pid" 2>/dev/null || { wm_pid=""; die "openbox stopped (see openbox.log)"; }
-        [ "$(now_ms)" -lt "$end" ] || die "openbox was not ready within 15 s"
-        sleep 0.05
-    done
-}
 
 # Another window to give the focus to: `other`.
 start_other() {

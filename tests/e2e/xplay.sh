@@ -73,12 +73,15 @@ die() {
 game_pid=""
 weston_pid=""
 wl_runtime=""
+wm_pid=""
 
-# Whatever happens, neither the game nor the X server outlives the script.
+# Whatever happens, neither the game, its window manager nor the X server
+# outlives the script.
 cleanup() {
     [ -n "$game_pid" ] && stop_process "$game_pid" 5
     [ "$session" = wine ] && wineserver -k 2>/dev/null
     [ -n "$weston_pid" ] && stop_process "$weston_pid" 5
+    [ -n "$wm_pid" ] && stop_process "$wm_pid" 5
     stop_xvfb
     [ -n "$wl_runtime" ] && rm -rf "$wl_runtime"
 }
@@ -90,6 +93,31 @@ trap 'exit 2' HUP INT TERM
 # The X server, with room for Weston's window, or the test fails.
 start_x() {
     start_xvfb "$art" "$x_screen" || die "Xvfb did not start"
+}
+
+# The window manager openbox on the X server, with its settings and cache
+# in the artefacts folder, ready once it names its check window on the
+# root window. An openbox that could not open a display just started is
+# started again, up to three times.
+start_wm() {
+    local end tries=0
+    mkdir -p "$art/wm" || die "no folder for openbox in $art"
+    while :; do
+        HOME=$art/wm XDG_CONFIG_HOME=$art/wm XDG_CACHE_HOME=$art/wm openbox --sm-disable \
+            >"$art/openbox.log" 2>&1 &
+        wm_pid=$!
+        end=$(( $(now_ms) + 15000 ))
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+            kill -0 "$wm_pid" 2>/dev/null || break
+            [ "$(now_ms)" -lt "$end" ] || die "openbox was not ready within 15 s"
+            sleep 0.05
+        done
+        kill -0 "$wm_pid" 2>/dev/null && return 0
+        wm_pid=""
+        tries=$((tries + 1))
+        [ $tries -lt 3 ] || die "openbox stopped (see openbox.log)"
+        sleep 0.2
+    done
 }
 
 # Weston in a window of the X server. Without arguments, one output of

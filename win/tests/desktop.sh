@@ -36,23 +36,6 @@ need_tools
 command -v openbox >/dev/null && command -v xprop >/dev/null && command -v xmessage >/dev/null ||
     die "openbox, xprop and xmessage are needed (./deps.sh test installs them)"
 
-wm_pid=""
-trap 'cleanup; [ -n "$wm_pid" ] && stop_process "$wm_pid" 5' EXIT
-
-# openbox on the X server, without a configuration of the user's, once
-# it says on the root window that it manages the screen.
-start_wm() {
-    local end
-    openbox --sm-disable --config-file /dev/null >"$art/openbox.log" 2>&1 &
-    wm_pid=$!
-    end=$(( $(now_ms) + 15000 ))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        kill -0 "$wm_pid" 2>/dev/null || die "openbox stopped (see openbox.log)"
-        [ "$(now_ms)" -lt "$end" ] || die "openbox did not manage the screen within 15 s"
-        sleep 0.05
-    done
-}
-
 # The game's window is W x H: "WxH".
 window_size() { xwininfo -id "$win" | awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w "x" h }'; }
 
