@@ -499,11 +499,11 @@ static void watchDisplay()
  * before the game asks for it. */
 void openVideo()
 {
-    /* The loop has no frame cap and goes as fast as the flip lets it.
-     * sdl12-compat's flip waits for nothing unless asked to keep in step
-     * with the display; asked, it draws each of the display's frames once
-     * for a fraction of the work. A value the player set stands; the real
-     * SDL 1.2 does not read this variable. */
+    /* Each pass keeps in step with the display. sdl12-compat's flip waits
+     * for nothing unless asked to; asked, it draws each of the display's
+     * frames once for a fraction of the work. A value the player set
+     * stands, and a 0 also turns off the wait the game makes itself on the
+     * classic SDL 1.2 (waitRate), whose flip never waits. */
     setenv("SDL12COMPAT_SYNC_TO_VBLANK", "1", 0);
     /* A scaled window shows every pixel as a sharp square, not smoothed
      * over its neighbours. sdl12-compat reads this when its video starts,
