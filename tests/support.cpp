@@ -85,15 +85,36 @@ std::vector<std::string> rowsOf(int first, int last)
     return rows;
 }
 
-bool postKey(SDLKey key, bool down)
+SDL_Event keyEvent(SDLKey key, bool down, int mod)
 {
-    SDL_GetKeyState(NULL)[key] = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_Event e;
     memset(&e, 0, sizeof e);
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.type = e.type;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = (SDLMod)mod;
+    return e;
+}
+
+std::string queuedKeys(bool take)
+{
+    SDL_Event events[256];
+    int n = SDL_PeepEvents(events, 256, take ? SDL_GETEVENT : SDL_PEEKEVENT, SDL_ALLEVENTS);
+    std::string keys;
+    for (int i = 0; i < n; i++) {
+        if (events[i].type != SDL_KEYDOWN && events[i].type != SDL_KEYUP)
+            continue;
+        keys += std::string(keys.empty() ? "" : " ") + (events[i].type == SDL_KEYDOWN ? "+" : "-") +
+                SDL_GetKeyName(events[i].key.keysym.sym);
+    }
+    return keys;
+}
+
+bool postKey(SDLKey key, bool down)
+{
+    SDL_GetKeyState(NULL)[key] = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_Event e = keyEvent(key, down);
     return SDL_PushEvent(&e) == 0;
 }
 

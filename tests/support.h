@@ -31,6 +31,8 @@ std::string boardPicture();
 /* Rows first..last of the board as strings, '.' and '#', for comparisons. */
 std::vector<std::string> rowsOf(int first, int last);
 
+/* A key event as SDL makes it, with the modifiers held at the time. */
+SDL_Event keyEvent(SDLKey key, bool down, int mod = KMOD_NONE);
 /* A key event as SDL posts it: the keyboard state changes (the game
  * trusts it over a lost release of an arrow key), and the event joins the
  * queue if there is room; returns whether it did. */
@@ -40,6 +42,10 @@ void pushKey(SDLKey key, bool down = true);
 /* Hold (or release) an arrow: SDL's keyboard state and the game's flag. */
 void hold(SDLKey arrow, bool down = true);
 void pushQuit();
+/* The key events waiting in SDL's queue, in order, by SDL's own names:
+ * "+f3" a press, "-f3" a release, one space between. take empties the
+ * queue, else it is left as it was. */
+std::string queuedKeys(bool take);
 /* One pass of the frame loop without drawing: the clock moves on by ms. */
 void pass(int ms);
 

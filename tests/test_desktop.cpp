@@ -39,39 +39,10 @@ static SDL_Event active(int gain, int state)
     return e;
 }
 
-/* A key as SDL posts it, with the modifiers held at the time. */
-static SDL_Event key(SDLKey sym, bool down, int mod = KMOD_NONE)
-{
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = (SDLMod)mod;
-    return e;
-}
-
 static void post(const std::vector<SDL_Event> &events)
 {
     for (SDL_Event e : events)
         ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
-
-/* The key events left in SDL's queue, "+F3" a press and "-F3" a release,
- * in order; the queue is left as it was. */
-static std::string keysQueued()
-{
-    SDL_Event events[256];
-    int n = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_ALLEVENTS);
-    std::string keys;
-    for (int i = 0; i < n; i++) {
-        if (events[i].type != SDL_KEYDOWN && events[i].type != SDL_KEYUP)
-            continue;
-        keys += std::string(keys.empty() ? "" : " ") + (events[i].type == SDL_KEYDOWN ? "+" : "-") +
-                SDL_GetKeyName(events[i].key.keysym.sym);
-    }
-    return keys;
 }
 
 /* ==== Out of the player's reach ==== */
@@ -102,12 +73,12 @@ TEST_F(Desktop, AGameOutOfReachIsPausedOnlyWhileItRuns)
         { "the title", 'a', 'o', { active(0, active_ | input) }, 'a', 'o' },
         { "game over", 'c', 'o', { active(0, active_ | input) }, 'c', 'o' },
         { "F3 pressed just before", 'b', 'o',
-          { key(SDLK_F3, true), key(SDLK_F3, false), active(0, input) }, 'b', 'i' },
-        { "F3 resuming just before", 'b', 'i', { key(SDLK_F3, true), active(0, input) }, 'b', 'i' },
-        { "F2 on the title just before", 'a', 'o', { key(SDLK_F2, true), active(0, input) }, 'b',
+          { keyEvent(SDLK_F3, true), keyEvent(SDLK_F3, false), active(0, input) }, 'b', 'i' },
+        { "F3 resuming just before", 'b', 'i', { keyEvent(SDLK_F3, true), active(0, input) }, 'b', 'i' },
+        { "F2 on the title just before", 'a', 'o', { keyEvent(SDLK_F2, true), active(0, input) }, 'b',
           'i' },
         { "F2 after game over, the pause kept, just before", 'c', 'i',
-          { key(SDLK_F2, true), active(0, input) }, 'b', 'i' },
+          { keyEvent(SDLK_F2, true), active(0, input) }, 'b', 'i' },
     };
     for (const Case &c : cases) {
         resetGame();
@@ -125,9 +96,9 @@ TEST_F(Desktop, AGameOutOfReachIsPausedOnlyWhileItRuns)
 TEST_F(Desktop, ThePauseIsAnF3AfterTheKeysBeforeIt)
 {
     Gameover = 'b';
-    post({ key(SDLK_LEFT, true), active(0, SDL_APPACTIVE | SDL_APPINPUTFOCUS), key(SDLK_LEFT, false) });
+    post({ keyEvent(SDLK_LEFT, true), active(0, SDL_APPACTIVE | SDL_APPINPUTFOCUS), keyEvent(SDLK_LEFT, false) });
     beforePass();
-    EXPECT_EQ(keysQueued(), "+left +f3 -f3 -left");
+    EXPECT_EQ(queuedKeys(false), "+left +f3 -f3 -left");
 }
 
 /* ==== Fullscreen ==== */
@@ -144,19 +115,19 @@ TEST_F(Desktop, FullscreenKeysToggleTheWindowAndNeverReachTheGame)
         bool fullscreen;
         const char *left;
     } cases[] = {
-        { "F11", { key(SDLK_F11, true), key(SDLK_F11, false) }, true, "" },
-        { "Alt+Enter", { key(SDLK_RETURN, true, KMOD_LALT), key(SDLK_RETURN, false, KMOD_LALT) },
+        { "F11", { keyEvent(SDLK_F11, true), keyEvent(SDLK_F11, false) }, true, "" },
+        { "Alt+Enter", { keyEvent(SDLK_RETURN, true, KMOD_LALT), keyEvent(SDLK_RETURN, false, KMOD_LALT) },
           true, "" },
         { "Alt+Enter, Alt let go first",
-          { key(SDLK_RETURN, true, KMOD_RALT), key(SDLK_RETURN, false) }, true, "" },
+          { keyEvent(SDLK_RETURN, true, KMOD_RALT), keyEvent(SDLK_RETURN, false) }, true, "" },
         { "Alt and the keypad's Enter",
-          { key(SDLK_KP_ENTER, true, KMOD_LALT), key(SDLK_KP_ENTER, false, KMOD_LALT) }, true, "" },
-        { "F11 in and out", { key(SDLK_F11, true), key(SDLK_F11, false), key(SDLK_F11, true),
-          key(SDLK_F11, false) }, false, "" },
-        { "Enter without Alt", { key(SDLK_RETURN, true), key(SDLK_RETURN, false) }, false,
+          { keyEvent(SDLK_KP_ENTER, true, KMOD_LALT), keyEvent(SDLK_KP_ENTER, false, KMOD_LALT) }, true, "" },
+        { "F11 in and out", { keyEvent(SDLK_F11, true), keyEvent(SDLK_F11, false), keyEvent(SDLK_F11, true),
+          keyEvent(SDLK_F11, false) }, false, "" },
+        { "Enter without Alt", { keyEvent(SDLK_RETURN, true), keyEvent(SDLK_RETURN, false) }, false,
           "+return -return" },
-        { "F11 between the game's keys", { key(SDLK_F3, true), key(SDLK_F11, true),
-          key(SDLK_F3, false), key(SDLK_F11, false), key(SDLK_SPACE, true) }, true,
+        { "F11 between the game's keys", { keyEvent(SDLK_F3, true), keyEvent(SDLK_F11, true),
+          keyEvent(SDLK_F3, false), keyEvent(SDLK_F11, false), keyEvent(SDLK_SPACE, true) }, true,
           "+f3 -f3 +space" },
     };
     for (const Case &c : cases) {
@@ -166,7 +137,7 @@ TEST_F(Desktop, FullscreenKeysToggleTheWindowAndNeverReachTheGame)
         ASSERT_FALSE(screen->flags & SDL_FULLSCREEN) << c.what;
         post(c.events);
         beforePass();
-        EXPECT_EQ(keysQueued(), c.left) << c.what;
+        EXPECT_EQ(queuedKeys(false), c.left) << c.what;
         EXPECT_EQ((screen->flags & SDL_FULLSCREEN) != 0, c.fullscreen) << c.what;
         EXPECT_EQ(screen, SDL_GetVideoSurface()) << c.what;
         if (screen->flags & SDL_FULLSCREEN)

@@ -59,33 +59,12 @@ static void pushFocus(bool gain)
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
 
-static const char *keyName(SDLKey key)
-{
-    switch (key) {
-    case SDLK_LEFT: return "Left";
-    case SDLK_RIGHT: return "Right";
-    case SDLK_DOWN: return "Down";
-    case SDLK_SPACE: return "Space";
-    case SDLK_F2: return "F2";
-    case SDLK_F3: return "F3";
-    default: return "?";
-    }
-}
-
 /* The keys the translation put into the queue before a pass, taken out
- * of it: "+Left" pressed, "-Left" let go, one space between. */
+ * of it: "+left" pressed, "-left" let go, one space between. */
 static std::string keysBeforePass()
 {
     beforePass();
-    std::string keys;
-    SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS) == 1) {
-        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
-            continue;
-        keys += keys.empty() ? "" : " ";
-        keys += (e.type == SDL_KEYDOWN ? "+" : "-") + std::string(keyName(e.key.keysym.sym));
-    }
-    return keys;
+    return queuedKeys(true);
 }
 
 /* Which arrows SDL's keyboard state shows down: "L", "R", "LR" or "". */
@@ -129,29 +108,29 @@ TEST_F(Pads, EveryControlBecomesItsKey)
         const char *keys;       /* as keysBeforePass reports them */
         const char *arrows;     /* SDL's keyboard state afterwards */
     } cases[] = {
-        { "A turns", { press(BUTTON_A), release(BUTTON_A) }, "+Down -Down", "" },
-        { "B drops", { press(BUTTON_B), release(BUTTON_B) }, "+Space -Space", "" },
-        { "X turns as A", { press(BUTTON_X) }, "+Down", "" },
-        { "Y drops as B", { press(BUTTON_Y) }, "+Space", "" },
-        { "the shoulders turn", { press(BUTTON_LB), press(BUTTON_RB) }, "+Down +Down", "" },
-        { "Back starts a game", { press(BUTTON_BACK) }, "+F2", "" },
-        { "Start pauses", { press(BUTTON_START), release(BUTTON_START) }, "+F3 -F3", "" },
+        { "A turns", { press(BUTTON_A), release(BUTTON_A) }, "+down -down", "" },
+        { "B drops", { press(BUTTON_B), release(BUTTON_B) }, "+space -space", "" },
+        { "X turns as A", { press(BUTTON_X) }, "+down", "" },
+        { "Y drops as B", { press(BUTTON_Y) }, "+space", "" },
+        { "the shoulders turn", { press(BUTTON_LB), press(BUTTON_RB) }, "+down +down", "" },
+        { "Back starts a game", { press(BUTTON_BACK) }, "+f2", "" },
+        { "Start pauses", { press(BUTTON_START), release(BUTTON_START) }, "+f3 -f3", "" },
         { "the guide button and beyond do nothing", { press(BUTTON_GUIDE), press(15) }, "", "" },
-        { "stick left", { stick(-full) }, "+Left", "L" },
-        { "stick right, then back to the middle", { stick(full), stick(none) }, "+Right -Right", "" },
+        { "stick left", { stick(-full) }, "+left", "L" },
+        { "stick right, then back to the middle", { stick(full), stick(none) }, "+right -right", "" },
         { "stick inside the dead zone", { stick(-8000), stick(8000) }, "", "" },
-        { "stick just past the dead zone", { stick(-12000) }, "+Left", "L" },
+        { "stick just past the dead zone", { stick(-12000) }, "+left", "L" },
         { "stick from left to right at once", { stick(-full), stick(full) },
-          "+Left -Left +Right", "R" },
-        { "stick wobbling while held", { stick(-20000), stick(-30000), stick(-25000) }, "+Left", "L" },
+          "+left -left +right", "R" },
+        { "stick wobbling while held", { stick(-20000), stick(-30000), stick(-25000) }, "+left", "L" },
         { "stick up and down do nothing", { axis(1, -full), axis(1, full) }, "", "" },
-        { "d-pad as axis 6", { axis(6, full), axis(6, none) }, "+Right -Right", "" },
+        { "d-pad as axis 6", { axis(6, full), axis(6, none) }, "+right -right", "" },
         { "d-pad's vertical axis does nothing", { axis(7, full) }, "", "" },
-        { "hat left", { hat(SDL_HAT_LEFT) }, "+Left", "L" },
+        { "hat left", { hat(SDL_HAT_LEFT) }, "+left", "L" },
         { "hat to the diagonal and back", { hat(SDL_HAT_RIGHTDOWN), hat(SDL_HAT_DOWN) },
-          "+Right -Right", "" },
+          "+right -right", "" },
         { "hat up does nothing", { hat(SDL_HAT_UP) }, "", "" },
-        { "a second pad", { stick(-full, 1), press(BUTTON_A, 1) }, "+Left +Down", "L" },
+        { "a second pad", { stick(-full, 1), press(BUTTON_A, 1) }, "+left +down", "L" },
     };
     for (const Case &c : cases) {
         SetUp();
@@ -182,12 +161,12 @@ TEST_F(Pads, ASlideEndsWhenTheLastHolderLetsGo)
         SetUp();
         pushPad(c.first);
         pushPad(c.second);
-        EXPECT_EQ(keysBeforePass(), "+Left") << c.what;
+        EXPECT_EQ(keysBeforePass(), "+left") << c.what;
         pushPad(c.firstOff);
         EXPECT_EQ(keysBeforePass(), "") << c.what << ": one still holds it";
         EXPECT_EQ(arrowsHeld(), "L") << c.what;
         pushPad(c.secondOff);
-        EXPECT_EQ(keysBeforePass(), "-Left") << c.what;
+        EXPECT_EQ(keysBeforePass(), "-left") << c.what;
         EXPECT_EQ(arrowsHeld(), "") << c.what;
     }
 }
@@ -206,7 +185,7 @@ TEST_F(Pads, OnlyTheFocusedWindowHearsThePad)
     float x = drop.x;
 
     pushFocus(false);
-    EXPECT_EQ(keysBeforePass(), "-Left +F3 -F3") << "let go, and the running game paused";
+    EXPECT_EQ(keysBeforePass(), "-left +f3 -f3") << "let go, and the running game paused";
     EXPECT_EQ(arrowsHeld(), "");
     pushPad(press(BUTTON_A));
     pushPad(stick(32767));
@@ -219,7 +198,7 @@ TEST_F(Pads, OnlyTheFocusedWindowHearsThePad)
     EXPECT_EQ(Lmov, 'b');
     EXPECT_EQ(drop.x, x);
     pushPad(stick(32767));
-    EXPECT_EQ(keysBeforePass(), "+Right") << "the pad acts again";
+    EXPECT_EQ(keysBeforePass(), "+right") << "the pad acts again";
 }
 
 /* ==== Pad and keyboard together ==== */
