@@ -131,22 +131,10 @@ in_and_out() {
 }
 
 # until_root SECONDS NAME PREDICATE: until_shot of the whole screen.
-until_root() {
-    local end
-    end=$(( $(now_ms) + $1 * 1000 ))
-    while :; do
-        expect_alive
-        root_shot "$2"
-        why=""
-        "$3" && return 0
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+until_root() { shooter=root_shot until_shot "$@"; }
 
 still() { shot "$1"; cp "$SHOT" "$art/frame.png"; frame=$art/frame.png; }
 unchanged() { sleep 0.5; shot "$1"; same_window || die "$2: $why"; }
-pause_gone() { [ "$(others "$SHOT" $PAUSE 111111 0000FF)" = 0 ]; }
 resumes() {
     local was
     key F3
@@ -156,7 +144,7 @@ resumes() {
 }
 board_not() { [ "$(board "$SHOT")" != "$1" ]; }
 paused_still() {
-    until_shot 5 "$1" is_paused || die "$2: the game is not paused"
+    until_shot 5 "$1" pause_shown || die "$2: the game is not paused"
     still "$1-still"
     unchanged "$1-later" "$2: the paused game moved"
 }
@@ -172,7 +160,7 @@ if [ "$library" = compat ]; then
     find_window
     key F2
     key F3
-    until_shot 5 paused is_paused || die "F3 did not pause"
+    until_shot 5 paused pause_shown || die "F3 did not pause"
     still paused
     for keys in F11 alt+Return; do
         key "$keys"
@@ -215,7 +203,7 @@ resumes
 
 step "paused, away and back, minimised and back: still paused"
 key F3
-until_shot 5 paused is_paused || die "F3 did not pause"
+until_shot 5 paused pause_shown || die "F3 did not pause"
 still paused
 away_and_back
 unchanged paused-away "paused, away and back"
@@ -235,7 +223,7 @@ minimise_and_back
 # back to it 1.5 s after it regains it.
 [ "$library" = compat ] || sleep 2
 key F11
-until_shot 5 windowed-paused is_paused || die "minimised in fullscreen and back: the game is not paused"
+until_shot 5 windowed-paused pause_shown || die "minimised in fullscreen and back: the game is not paused"
 [ "$(size)" = 580x400 ] || die "F11 did not bring the 580x400 window back: $(size)"
 resumes
 

@@ -341,7 +341,8 @@ unscale() {
 
 # until_shot SECONDS NAME PREDICATE [ARGS]: take screenshots until
 # PREDICATE [ARGS] holds for $SHOT, for at most SECONDS. On a timeout it
-# returns 1, the last screenshot in $SHOT and the predicate's $why.
+# returns 1, the last screenshot in $SHOT and the predicate's $why. The
+# screenshots are the window's, or those of the function $shooter names.
 until_shot() {
     local end name
     end=$(( $(now_ms) + $1 * 1000 ))
@@ -349,7 +350,7 @@ until_shot() {
     shift 2
     while :; do
         expect_alive
-        shot "$name"
+        "${shooter:-shot}" "$name"
         why=""
         "$@" && return 0
         [ "$(now_ms)" -lt "$end" ] || return 1

@@ -14,7 +14,7 @@
 // test only with TUMBRIK_WEB_BUDGETS=1 (benchmarks/web.sh): beside other
 // tests on a busy machine they tell of the load, not of the site.
 import { join } from 'node:path';
-import { args, budget, canvasShot, check, checkBudgets, differ, launch, listen, named, passesPerSecond,
+import { args, budget, canvasShot, check, checkBudgets, differ, named, openDesktopPage, passesPerSecond,
          runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
 
 const [site, art, reference, profile] =
@@ -34,11 +34,7 @@ async function press(page, key, holdMs = 40) {
 async function play() {
   step('serve the site and open the page');
   metrics.url = (await serve(site)).url;
-  const browser = await launch(profile, ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-                                         '--window-size=800,900']);
-  const page = await browser.newPage();
-  await page.setViewport({ width: 640, height: 760 });
-  listen(page, problems);
+  const page = await openDesktopPage(profile, problems);
   // Keys the browser would act on, and whether the page kept them.
   await page.evaluateOnNewDocument(() => {
     window.keptFromBrowser = {};

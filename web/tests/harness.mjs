@@ -121,6 +121,18 @@ export async function launch(profile, args, options = {}) {
   return browser;
 }
 
+// The desktop page of the site's tests: a browser window of 800 x 900
+// that keeps the game's timers going, one page of 640 x 760 in it, its
+// problems listened for.
+export async function openDesktopPage(profile, problems) {
+  await launch(profile, ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                         '--window-size=800,900']);
+  const page = await browser.newPage();
+  await page.setViewport({ width: 640, height: 760 });
+  listen(page, problems);
+  return page;
+}
+
 // The test's steps, then, passed or failed, its figures into metrics.json
 // in the artefacts folder, the browser closed and the servers stopped;
 // the process ends with 0 when the steps passed, 1 when not. A browser

@@ -8,7 +8,7 @@
 // screenshot in the artefacts folder.
 //
 //   node pad_test.mjs <site folder> <artefacts folder> <profile folder>
-import { args, check, launch, listen, named, runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
+import { args, check, named, openDesktopPage, runTest, serve, shot, sleep, state, step, until } from './harness.mjs';
 
 const [site, art, profile] = args('node pad_test.mjs <site folder> <artefacts folder> <profile folder>');
 named('web_gamepad');
@@ -61,11 +61,7 @@ async function expectStill(page, what) {
 async function play() {
   step('serve the site and open the page with test pads');
   metrics.url = (await serve(site)).url;
-  const browser = await launch(profile, ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-                                         '--window-size=800,900']);
-  const page = await browser.newPage();
-  await page.setViewport({ width: 640, height: 760 });
-  listen(page, problems);
+  const page = await openDesktopPage(profile, problems);
   await page.evaluateOnNewDocument(fakePads);
   await page.goto(metrics.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.Module && Module.passes > 0, { timeout: 15000 });
