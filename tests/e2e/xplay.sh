@@ -95,15 +95,16 @@ start_x() {
     start_xvfb "$art" "$x_screen" || die "Xvfb did not start"
 }
 
-# The window manager openbox on the X server, with its settings and cache
-# in the artefacts folder, ready once it names its check window on the
-# root window. An openbox that could not open a display just started is
-# started again, up to three times.
+# start_wm [OPTIONS]: the window manager openbox on the X server, with
+# its settings and cache in the artefacts folder and any options of its
+# own, ready once it names its check window on the root window. An
+# openbox that could not open a display just started is started again, up
+# to three times.
 start_wm() {
     local end tries=0
     mkdir -p "$art/wm" || die "no folder for openbox in $art"
     while :; do
-        HOME=$art/wm XDG_CONFIG_HOME=$art/wm XDG_CACHE_HOME=$art/wm openbox --sm-disable \
+        HOME=$art/wm XDG_CONFIG_HOME=$art/wm XDG_CACHE_HOME=$art/wm openbox --sm-disable "$@" \
             >"$art/openbox.log" 2>&1 &
         wm_pid=$!
         end=$(( $(now_ms) + 15000 ))

@@ -203,7 +203,7 @@ fullscreen | focus) ;;
 esac
 step "start: Xvfb, openbox, the game under Wine"
 start_x
-start_wm
+start_wm --config-file /dev/null
 start_game
 find_window
 expect_pictures
