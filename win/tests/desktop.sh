@@ -148,8 +148,15 @@ lose() {
         xdotool windowminimize --sync "$win" || die "xdotool could not minimise the window"
         sleep 0.3
     fi
-    timeout 10 xdotool windowactivate --sync "$win" && timeout 10 xdotool windowfocus --sync "$win" ||
-        die "the window did not come back"
+    # Wine can take a moment to show a minimised window again, longer
+    # than xdotool's wait on a loaded machine: asked again until it shows.
+    end=$(( $(now_ms) + 15000 ))
+    until timeout 10 xdotool windowactivate --sync "$win" 2>/dev/null &&
+        xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; do
+        [ "$(now_ms)" -lt "$end" ] || die "the window did not come back"
+        sleep 0.2
+    done
+    timeout 10 xdotool windowfocus --sync "$win" || die "the window took no focus"
 }
 
 lost() { [ "$1" = focus ] && echo "the focus lost" || echo "the window minimised"; }
