@@ -39,6 +39,19 @@ window() {
     return 1
 }
 
+# end_game LABEL: Esc to the game in $game, killed after ten seconds if it
+# goes on (saying so under LABEL); $game is cleared.
+end_game() {
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$game" 2>/dev/null && echo "$1: the game did not end on Escape" >&2
+    wait "$game" || true
+    game=
+}
+
 # One line of the table: measure, figure, budget, verdict.
 row() { printf '%-44s %-34s %-18s %s\n' "$1" "$2" "$3" "$4"; }
 

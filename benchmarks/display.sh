@@ -173,14 +173,7 @@ measure() {
     xdotool key F2
     sleep 2
     sample playing
-    xdotool key Escape
-    for _ in $(seq 100); do
-        kill -0 "$game" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$game" 2>/dev/null && echo "$label: the game did not end on Escape" >&2
-    wait "$game" || true
-    game=
+    end_game "$label"
 }
 
 rm -f "$out/load.txt" "$out/libraries.txt"

@@ -59,14 +59,7 @@ for _ in $(seq $runs); do
     until [ "$(width)" = 580 ]; do :; done
     sleep 0.5
 done
-xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.1
-done
-kill -9 "$game" 2>/dev/null && echo "fullscreen.sh: the game did not end on Escape" >&2
-wait "$game" || true
-game=
+end_game fullscreen.sh
 
 # The median and the slowest of column $1.
 figures() {
