@@ -80,6 +80,7 @@ in_box() {
 # toggle KEY PLACE FRAME: KEY switches the game to PLACE (in_box for
 # fullscreen, in_window for the window), which shows FRAME within 10 s.
 toggle() {
+    timeout 10 xdotool windowfocus --sync "$win" || die "the window took no focus before $1"
     key "$1"
     until_shot 10 "$1-${2#in_}" "$2" same_as "$3" || die "after $1: $why"
 }
@@ -128,12 +129,17 @@ fullscreen() {
 
 # ==== Focus ====
 
-# lose HOW: the game's window loses the keyboard's focus to another
-# window (focus) or is minimised (minimise); then it is made the active
-# window again, with the focus. lost HOW names it for the steps.
+# lose HOW [PREDICATE [ARGS]]: the game's window loses the keyboard's
+# focus to another window (focus) or is minimised (minimise); then it is
+# made the active window again, with the focus. Wine hears of the focus
+# loss only at the game's next look at its messages, which a loaded
+# machine can put off: given a predicate, the other window keeps the
+# focus until the game's window (still in view beside it) shows it.
+# lost HOW names it for the steps.
 lose() {
-    local other end
-    if [ "$1" = focus ]; then
+    local other end how=$1
+    shift
+    if [ "$how" = focus ]; then
         xmessage -geometry +600+500 'another window' >/dev/null 2>&1 &
         other=$!
         end=$(( $(now_ms) + 10000 ))
@@ -141,12 +147,16 @@ lose() {
             [ "$(now_ms)" -lt "$end" ] || { kill "$other"; die "the other window took no focus"; }
             sleep 0.05
         done
-        sleep 0.3
+        if [ $# -gt 0 ]; then
+            until_shot 10 away "$@" || { kill "$other"; die "away: $why"; }
+        else
+            sleep 1
+        fi
         kill "$other"
         wait "$other" 2>/dev/null
     else
         xdotool windowminimize --sync "$win" || die "xdotool could not minimise the window"
-        sleep 0.3
+        sleep 1
     fi
     # Wine can take a moment to show a minimised window again, longer
     # than xdotool's wait on a loaded machine: asked again until it shows.
@@ -182,7 +192,7 @@ focus() {
     until_shot 5 piece-in-view blue_cells 4 || die "the game does not run: $why"
     for how in focus minimise; do
         step "a running game, $(lost $how): paused"
-        lose $how
+        if [ $how = focus ]; then lose focus pause_shown; else lose minimise; fi
         until_shot 5 paused-$how pause_shown || die "no pause picture once the window was back"
         stays "$SHOT"
         key F3
