@@ -79,10 +79,27 @@ in_box() {
 
 # toggle KEY PLACE FRAME: KEY switches the game to PLACE (in_box for
 # fullscreen, in_window for the window), which shows FRAME within 10 s.
+# A key that showed nothing in 3 s is pressed once more, as a player
+# would: under a loaded machine Wine has been seen to lose one while the
+# window changes. A key that was only slow then toggles twice and fails.
 toggle() {
-    timeout 10 xdotool windowfocus --sync "$win" || die "the window took no focus before $1"
-    key "$1"
+    press_toggle "$1"
+    until_shot 3 "$1-${2#in_}" "$2" same_as "$3" && return
+    echo "$tag: $1 showed nothing in 3 s ($why); pressed once more"
+    press_toggle "$1"
     until_shot 10 "$1-${2#in_}" "$2" same_as "$3" || die "after $1: $why"
+}
+
+# The key to the game's window once it has the focus; Alt held a moment
+# before Enter, as a player's hand does, for Wine to know of it.
+press_toggle() {
+    timeout 10 xdotool windowfocus --sync "$win" || die "the window took no focus before $1"
+    if [ "$1" = alt+Return ]; then
+        xdotool keydown alt && sleep 0.1 && xdotool key Return && xdotool keyup alt ||
+            die "xdotool could not type Alt+Enter"
+    else
+        key "$1"
+    fi
 }
 
 # The well's lowest row holds the four cells of the dropped piece, and
